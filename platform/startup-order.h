@@ -1,0 +1,32 @@
+// The order in which the module's global objects are built before DllMain; they are destroyed in reverse after it.
+// Every global with a constructor names its row:  CKelLock g_csKelLog TW_STARTUP(DailyLogLock);
+#pragma once
+
+enum class StartupRow : int {
+    ComModule = 1000,
+    Tls,
+    ModuleSignatureState,
+    InterprocessLock,
+    HookLock,
+    TraceSection,
+    EmptyTexts,
+    OsName,
+    ModulePaths,
+    TldTable,
+    MiniTraceSection,
+    EditionText,
+    ArchiveText,
+    DailyLog,
+    DailyLogLock,
+    Cursors,
+    Colours,
+    HttpProxySettings,
+    HttpCookieFolder,
+    HttpProxyDiscovery,
+    SslLock,
+    Proxy,
+    EngineDllPath,
+    LiveJsCallbacks,
+};
+
+#define TW_STARTUP(row) __attribute__((init_priority(static_cast<int>(StartupRow::row))))
