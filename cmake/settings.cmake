@@ -1,0 +1,47 @@
+# The identifiers and hosts of a deployment. Each is a cache variable, and all end up in tw-settings.h.
+# Engines and add-ons built elsewhere rely on the default identifiers. The .invalid names resolve nowhere.
+
+set(TW_PRODUCT_VERSION 1.0.0.0 CACHE STRING "The product version: four numbers")
+set(TW_MUTEX_NAME_GUID 1AA19470-0CFD-4FBD-83E8-AC356A2A00BE CACHE STRING "The GUID that opens the mutexes' names")
+set(TW_SUPPORT_HOST support.tarnwick.invalid CACHE STRING "The host that receives crash reports")
+set(TW_SUPPORT_HOST_NAME "Tarnwick Support" CACHE STRING "That host's name as the user sees it")
+set(TW_TICKET_PAGE_URL https://support.tarnwick.invalid/php/rtss/main/ CACHE STRING "The support site's ticket page")
+set(TW_SUPPORT_ADDRESS support@tarnwick.invalid CACHE STRING "The support e-mail address")
+set(TW_PASSPORT_NEXUS_URL https://nexus.tarnwick.invalid/rdr/pprdr.asp CACHE STRING "The Passport nexus")
+
+# Makes the cache variable TW_<name> and the constant <name>.
+function(tw_guid name default)
+    set(TW_${name} ${default} CACHE STRING "The value of ${name}")
+    string(REPEAT "[0-9A-Fa-f]" 4 quad)
+    if(NOT TW_${name} MATCHES "^(${quad}${quad})-(${quad})-(${quad})-(${quad})-(${quad}${quad}${quad})$")
+        message(FATAL_ERROR "TW_${name} is not a GUID without braces: ${TW_${name}}")
+    endif()
+    set(head "0x${CMAKE_MATCH_1}, 0x${CMAKE_MATCH_2}, 0x${CMAKE_MATCH_3}")
+    string(REGEX REPLACE "(..)" "0x\\1," tail "${CMAKE_MATCH_4}${CMAKE_MATCH_5}")
+    set(guid_constants "${guid_constants}inline constexpr GUID ${name} = {${head}, {${tail}}};\n" PARENT_SCOPE)
+endfunction()
+
+tw_guid(CLSID_TarnwickEngine 8CBD2411-40FB-4107-9C7B-1EC96087CBEA)
+tw_guid(CLSID_TarnwickEngineAnchor 4C587DD7-7AD5-458C-9629-9D2171ACA1EC)
+tw_guid(CLSID_TarnwickCommands 13ACC01D-BBCC-407E-BEC8-31E63F428D44)
+tw_guid(CLSID_TarnwickBrowserHelper D51E1FE4-1F4D-494A-B5C2-8EC3BA8CF478)
+tw_guid(LIBID_TarnwickEngine 841364F6-F952-40C5-972C-8C6F06D2FF21)
+tw_guid(IID_ITarnwickEngine 15D8A17C-5A27-4983-92B4-B8A31E3CC774)
+tw_guid(IID_ITarnwickCommands B6F5A19E-95CE-4675-8EE7-3D6D421B3B64)
+tw_guid(IID_ITarnwickCommands2 4682B506-74F7-4678-936A-9505AA3576B7)
+tw_guid(IID_ITarnwickBrowserHelper 6F67C813-55ED-4971-9A11-96AD35C8C1C8)
+tw_guid(IID_ITarnwickJSHost 760C17DD-D1DA-4085-BA14-04612589EDA2)
+tw_guid(IID_ITarnwickJSHostFirefox 4044284B-80EE-473A-A9FC-D87D948B404C)
+tw_guid(IID_IMozPromptDialog 7FB9A38F-1349-466F-8AC4-A6BAED4BC9DB)
+tw_guid(IID_IMozPromptDialogListener FCAC9EFD-EB34-4933-A684-D270F193F0CF)
+tw_guid(CID_TarnwickAddon 1A030D0C-7B6A-4910-84FF-B50A092A0EFD)
+
+if(NOT TW_PRODUCT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "TW_PRODUCT_VERSION is not four numbers: ${TW_PRODUCT_VERSION}")
+endif()
+string(REPLACE "." ", " version_numbers ${TW_PRODUCT_VERSION})
+string(REPLACE "." "-" version_text ${TW_PRODUCT_VERSION})
+string(TOUPPER ${TW_MUTEX_NAME_GUID} mutex_name_guid)
+
+configure_file(cmake/tw-settings.h.in generated/tw-settings.h @ONLY)
+configure_file(cmake/version.rc.in generated/version.rc @ONLY)

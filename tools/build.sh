@@ -1,0 +1,51 @@
+# Building, testing, measuring and formatting.
+
+configure() {
+    ensure_packages
+    ensure_openssl
+    if [ ! -e "$build_dir/build.ninja" ] || ! grep -qF "=$openssl_dir" "$build_dir/CMakeCache.txt"; then
+        step "Configuring" cmake -S "$root" --preset default -DTW_OPENSSL_DIR="$openssl_dir"
+    fi
+}
+
+build() {
+    configure
+    flock "$build_dir/build.lock" cmake --build "$build_dir" --target "${@:-product}" >&2 || die "the build failed"
+}
+
+# Each test's label is the target that builds what it needs.
+targets_of_tests() {
+    ctest --test-dir "$build_dir" -R "$1" --print-labels | sed -n 's/^  //p'
+}
+
+run_tests() {
+    local targets=(all)
+    if [ -n "$1" ]; then
+        build build.ninja
+        mapfile -t targets < <(targets_of_tests "$1")
+        [ ${#targets[@]} -gt 0 ] || die "no test matches '$1'"
+    fi
+    build "${targets[@]}"
+    with_wine ctest --test-dir "$build_dir" -R "${1:-.}" -j "$(nproc)" --output-on-failure --no-tests=error
+}
+
+run_demo() {
+    build product
+    with_wine "$run_exe" "$bin/tw-host.exe" "$@"
+}
+
+run_benches() {
+    build tw-bench
+    with_wine "$run_exe" "$bin/tw-bench.exe" "$@"
+}
+
+sources() { git -C "$root" ls-files --cached --others --exclude-standard --deduplicate -- "$@"; }
+
+format() {
+    local mode=(-i)
+    [ "${1:-}" != --check ] || mode=(--dry-run --Werror)
+    ensure_packages
+    cd "$root"
+    sources '*.c' '*.cpp' '*.h' | xargs -r -n 16 -P "$(nproc)" clang-format "${mode[@]}" ||
+        die "the formatting is off: run ./dev format"
+}
