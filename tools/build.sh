@@ -1,4 +1,4 @@
-# Building, testing, measuring and formatting.
+# Building, testing, measuring, formatting and linting.
 
 configure() {
     ensure_packages
@@ -48,4 +48,18 @@ format() {
     cd "$root"
     sources '*.c' '*.cpp' '*.h' | xargs -r -n 16 -P "$(nproc)" clang-format "${mode[@]}" ||
         die "the formatting is off: run ./dev format"
+}
+
+# Runs clang-tidy on the product's sources, or on the given ones.
+lint() {
+    local flags=(--extra-arg=--target=i686-w64-mingw32 --extra-arg=-Wno-everything) folder
+    [ $# -gt 0 ] || set -- {bridge,strings,portable,windows,platform}/'*.cpp'
+    build build.ninja
+    for folder in /usr/lib/gcc/i686-w64-mingw32/*-win32/include/c++{,/i686-w64-mingw32}; do
+        flags+=("--extra-arg=-isystem$folder")
+    done
+    say "Running clang-tidy"
+    cd "$root"
+    sources "$@" | xargs -r -n 1 -P "$(nproc)" clang-tidy -p "$build_dir" --quiet "${flags[@]}" 2>&1 |
+        sed '/^[0-9]* warnings\? generated/d' || die "clang-tidy found faults"
 }
