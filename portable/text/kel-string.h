@@ -175,6 +175,12 @@ public:
     friend CKelStringT operator+(Char a, const CKelStringT& b) { return Join(View(&a, 1), b.GetView()); }
 
 private:
+    // A private text of that length with its characters still to be written; empty when it cannot be allocated.
+    struct Unfilled {
+        int64_t length;
+    };
+    explicit CKelStringT(Unfilled text);
+
     static Char* TextOf(CKelStringData* data) { return reinterpret_cast<Char*>(data + 1); }
     static View ViewOf(const Char* text) { return text ? View(text) : View(); }
     static int LengthOf(const Char* text) { return static_cast<int>(ViewOf(text).size()); }
@@ -190,7 +196,6 @@ private:
         m_text = TextOf(data);
         old->Release();
     }
-    bool Construct(int64_t length);
     // Makes the text private with room for `count` characters. False, after a report, when that fails.
     bool PrepareWrite(int64_t count) { return (Data()->Refs() <= 1 && count <= GetCapacity()) || MakeRoom(count); }
     bool MakeRoom(int64_t count);
@@ -202,8 +207,10 @@ private:
         Data()->nFlag = 1;
         m_text[length] = 0;
     }
+    void WriteAt(int offset, const Char* text, int count);
     void MapCharacters(Char (*map)(Char));
     void FormatAt(int offset, const Char* format, va_list args);
+    void FormatLongAt(int offset, const Char* format, va_list args);
 
     Char* m_text;
 };
