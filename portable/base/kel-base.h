@@ -229,7 +229,8 @@ private:
 // Counts its scope in a counter that threads share: one atomic increment on entry, one decrement on every way out.
 class CKelCountGuard {
 public:
-    explicit CKelCountGuard(volatile LONG& counter) : m_counter(counter), m_first(InterlockedIncrement(&counter) == 1) {}
+    explicit CKelCountGuard(volatile LONG& counter)
+        : m_counter(counter), m_first(InterlockedIncrement(&counter) == 1) {}
     CKelCountGuard(const CKelCountGuard&) = delete;
     CKelCountGuard& operator=(const CKelCountGuard&) = delete;
     ~CKelCountGuard() { InterlockedDecrement(&m_counter); }
@@ -241,3 +242,9 @@ private:
     volatile LONG& m_counter;
     const bool m_first;
 };
+
+// What a trace point passes for one of its arguments.
+template <class T>
+constexpr T KelTraceArg(T argument) {
+    return argument;
+}

@@ -8,10 +8,8 @@
 #include "portable/base/kel-base.h"
 #include "portable/base/kel-result.h"
 #include "portable/file/kel-path.h"
+#include "portable/text/kel-string-util.h"
 #include "portable/text/kel-string.h"
-
-// Returns the text of a Windows error and sets `code` to its kind.
-CKelString KelGetFileErrorText(DWORD error, KelResult& code);
 
 // An open file, which closes quietly when it is destroyed or replaced.
 class CKelFile {

@@ -30,7 +30,8 @@ public:
     // For messages.
     virtual CKelString GetName() const = 0;
 
-    // The bytes that the next reads will give, where the stream has them in memory; else nothing.
+    // The bytes that the next reads will give, where the stream has them all in memory; else nothing.
+    // They stay valid when they are read.
     virtual std::span<const uint8_t> Peek() const { return {}; }
 };
 

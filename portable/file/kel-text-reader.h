@@ -15,7 +15,7 @@ public:
     virtual ~CKelTextReader() = default;
 
     // The next line, or what ReadChar left of one, without its LF and trailing CRs.
-    // False with `text` untouched at the end of the text, and false with a reason (and HasFailed) on an error.
+    // False at the end of the text and on an error; HasFailed tells which. The end of a memory stream sets no `text`.
     [[nodiscard]] bool ReadLine(CKelString& line, CKelString& text);
 
     // The next unit; lines are separated by one LF, and an LF that ends the stream is left out. Fails as ReadLine does.
@@ -44,9 +44,10 @@ private:
     bool ReadStreamLine(CKelString& line, CKelString& text);
     bool DetectMode(CRawLine& raw, CKelString& text);
     bool ReadRawLine(CRawLine& raw, CKelString& text);
-    bool ReadBytes(CRawLine& raw, int32_t count, CKelString& text);
+    bool ReadLineInPlace(CRawLine& raw, CKelString& text);
+    bool ReadUnit(CRawLine& raw, CKelString& text);
+    int32_t GetUnitSize() const;
     bool Decode(const CRawLine& raw, CKelString& line, CKelString& text);
-    bool Fail(CKelString& text, const CKelString& reason);
 
     CKelStream& m_stream;
     bool m_endedWithLf = false;
