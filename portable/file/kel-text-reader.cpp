@@ -61,6 +61,14 @@ void RemoveTrailing(CKelString& line, wchar_t unit) {
         line.Truncate(static_cast<int32_t>(line.GetView().find_last_not_of(unit) + 1));
 }
 
+// A file stream learns of its end only from a read that comes up short.
+bool IsAtEnd(CKelStream& stream) {
+    if (stream.IsEof())
+        return true;
+    const int64_t position = stream.Tell();
+    return position >= 0 && position == stream.GetSize();
+}
+
 bool FailForMemory(CKelString& text) {
     return KelFail(text, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
 }
@@ -105,7 +113,7 @@ bool CKelTextReader::FillPending(CKelString& text) {
     m_next = 0;
     if (!ReadStreamLine(m_pending, text))
         m_pending.Empty();
-    else if (!m_stream.IsEof())
+    else if (!IsAtEnd(m_stream))
         m_pending.AppendChar(L'\n');
     return !m_pending.IsEmpty();
 }
