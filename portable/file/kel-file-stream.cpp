@@ -12,6 +12,7 @@
 #include "portable/base/kel-result.h"
 #include "portable/text/kel-string-util.h"
 #include "portable/trace/kel-assert.h"
+#include "windows/KelSecurity.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ bool CKelFileStream::Close(CKelString& text) {
         SaveRuntimeError();
         return KelFail(text, GetErrorText());
     }
-    (void)written;
+    if (written && m_labelOnClose)
+        KelLabelFileLowIntegrity(m_name, true);
     return true;
 }
 
