@@ -65,15 +65,18 @@ To SameValue(From c) {
     return static_cast<To>(static_cast<std::make_unsigned_t<From>>(c));
 }
 
-// The forms without "_s" answer a short buffer by their result; the others would call the invalid-parameter hook.
-template <class Number>
-int RuntimePrint(char* output, int room, const char* format, int width, int precision, Number value) {
-    return _snprintf(output, room, format, width, precision, value);
-}
-
-template <class Number>
-int RuntimePrint(wchar_t* output, int room, const wchar_t* format, int width, int precision, Number value) {
-    return _snwprintf(output, room, format, width, precision, value);
+// Returns the length, or -1 when the number and a terminator do not fit. The print with "_s" would call the
+// invalid-parameter hook for that, and Wine's wide print overruns its own heap on a long field: so the number is
+// printed as bytes and widened where it lies.
+template <class Char, class Number>
+int RuntimePrint(Char* output, int room, const char* format, int width, int precision, Number value) {
+    char* bytes = reinterpret_cast<char*>(output);
+    const int length = _snprintf(bytes, room, format, width, precision, value);
+    if (length < 0 || length >= room)
+        return -1;
+    for (int i = length - 1; i >= 0; --i)
+        output[i] = SameValue<Char>(bytes[i]);
+    return length;
 }
 
 // Walks one format. It always measures, and also writes when it has an output.
@@ -321,17 +324,17 @@ private:
         if (directive.width > RoomLeft() || (!dropsZeros && precision > RoomLeft()))
             return Step::Error;
 
-        Char format[sizeof "%-0+ #*.*I64d"];
+        char format[sizeof "%-0+ #*.*I64d"];
         SpellDirective(directive, std::is_integral_v<Number>, format);
         const int length = RuntimePrint(m_output + m_count, RoomLeft() + 1, format, directive.width, precision, value);
-        if (length < 0 || length > RoomLeft())
+        if (length < 0)
             return Step::Error;
         m_count += length;
         return Step::Done;
     }
 
     // Only prefixes on which all runtime libraries agree are passed on, so the argument is read as it was taken.
-    static void SpellDirective(const Directive& directive, bool isInteger, Char* format) {
+    static void SpellDirective(const Directive& directive, bool isInteger, char* format) {
         *format++ = '%';
         for (int bit = 0; kFlagCharacters[bit]; ++bit) {
             if (directive.flags & (1 << bit))

@@ -67,5 +67,7 @@ int KelTraceLinePrefix(wchar_t* buffer, int room) {
 }
 
 int KelWcsFTime(wchar_t* buffer, int room, const wchar_t* format, const tm* time) {
-    return room < 1 ? 0 : static_cast<int>(wcsftime(buffer, room, format, time));
+    const int length = room < 1 ? 0 : static_cast<int>(wcsftime(buffer, room, format, time));
+    // Wine returns a text that fills the whole room, without its terminator.
+    return length < room ? length : 0;
 }
