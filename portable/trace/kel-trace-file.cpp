@@ -6,6 +6,7 @@
 #include "portable/text/kel-format.h"
 #include "portable/text/kel-string-util.h"
 #include "portable/trace/kel-trace.h"
+#include "windows/KelSecurity.h"
 
 wchar_t g_szTraceFile[kKelTraceFileRoom];
 bool g_bTraceFileOpened = false;
@@ -15,7 +16,8 @@ namespace {
 constexpr int kHeaderRoom = 260;
 
 CKelHandle OpenLogFile() {
-    return CKelHandle(CreateFileW(g_szTraceFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    CKelSharedObjectAttributes attributes;
+    return CKelHandle(CreateFileW(g_szTraceFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, attributes.Get(),
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
