@@ -1,9 +1,14 @@
 // The guard's record in the thread's chain of exception handlers.
 #include "platform/seh-guard.h"
 
+#include "platform/runtime-hooks.h"
+
 namespace {
 
 constexpr int kJumpBufferWords = 5;
+constexpr SIZE_T kFreshStackBytes = 1 << 20;
+// A C++ exception of Microsoft's compiler on its way to a handler of the host, which is no failure.
+constexpr DWORD kForeignCppException = 0xE06D7363;
 
 // The system's registration record, followed by what our handler needs. It must lie on the stack.
 struct GuardRecord {
@@ -17,6 +22,13 @@ void* ChainHead() {
     void* head = nullptr;
     asm volatile("movl %%fs:0, %0" : "=r"(head));
     return head;
+}
+
+// The system header's GetCurrentFiber trips this compiler's bounds warning.
+void* CurrentFiber() {
+    void* fiber = nullptr;
+    asm volatile("movl %%fs:0x10, %0" : "=r"(fiber));
+    return fiber;
 }
 
 void SetChainHead(void* head) {
@@ -38,11 +50,50 @@ void UnwindTo(GuardRecord* record) {
         : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
 }
 
+struct Hearing {
+    SehFilter filter;
+    EXCEPTION_POINTERS pointers;
+    bool handled = false;
+    void* failingFiber = nullptr;
+};
+
+void Hear(Hearing& hearing) {
+    const DWORD code = hearing.pointers.ExceptionRecord->ExceptionCode;
+    hearing.handled = hearing.filter(code, &hearing.pointers) == EXCEPTION_EXECUTE_HANDLER;
+    const SehTranslator translator = GetSehTranslator();
+    if (!hearing.handled && translator && code != kForeignCppException)
+        translator(code, &hearing.pointers);
+}
+
+void WINAPI HearOnFiber(void* parameter) {
+    auto& hearing = *static_cast<Hearing*>(parameter);
+    Hear(hearing);
+    SwitchToFiber(hearing.failingFiber);
+}
+
+// About one page of the thread's own stack is left. Without a fresh one the exception goes on unheard.
+void HearOnFreshStack(Hearing& hearing) {
+    void* const converted = ConvertThreadToFiber(nullptr);
+    if (!converted && GetLastError() != ERROR_ALREADY_FIBER)
+        return;
+    hearing.failingFiber = converted ? converted : CurrentFiber();
+    if (void* const fiber = CreateFiber(kFreshStackBytes, HearOnFiber, &hearing)) {
+        SwitchToFiber(fiber);
+        DeleteFiber(fiber);
+    }
+    if (converted)
+        ConvertFiberToThread();
+}
+
 EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* exception, GuardRecord* record, CONTEXT* context, void*) {
     if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
-    EXCEPTION_POINTERS pointers = {exception, context};
-    if (record->filter(exception->ExceptionCode, &pointers) != EXCEPTION_EXECUTE_HANDLER)
+    Hearing hearing = {record->filter, {exception, context}};
+    if (exception->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+        HearOnFreshStack(hearing);
+    else
+        Hear(hearing);
+    if (!hearing.handled)
         return ExceptionContinueSearch;
     UnwindTo(record);
     __builtin_longjmp(record->resume, 1);

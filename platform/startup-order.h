@@ -3,7 +3,8 @@
 #pragma once
 
 enum class StartupRow : int {
-    ComModule = 1000,
+    RuntimeHooks = 1000,
+    ComModule,
     Tls,
     ModuleSignatureState,
     InterprocessLock,

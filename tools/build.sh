@@ -4,7 +4,7 @@ configure() {
     ensure_packages
     ensure_openssl
     if [ ! -e "$build_dir/build.ninja" ] || ! grep -qF "=$openssl_dir" "$build_dir/CMakeCache.txt"; then
-        step "Configuring" cmake -S "$root" --preset default -DTW_OPENSSL_DIR="$openssl_dir"
+        step "Configuring" cmake -S "$root" --preset "${preset:-default}" -DTW_OPENSSL_DIR="$openssl_dir"
     fi
 }
 
@@ -37,6 +37,12 @@ run_demo() {
 run_benches() {
     build tw-bench
     with_wine "$run_exe" "$bin/tw-bench.exe" "$@"
+}
+
+run_sweep() {
+    local preset=checked build_dir=$root/build/checked
+    build tw-sweep
+    with_wine "$run_exe" "$build_dir/bin/tw-sweep.exe" "$@"
 }
 
 sources() { git -C "$root" ls-files --cached --others --exclude-standard --deduplicate -- "$@"; }

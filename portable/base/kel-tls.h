@@ -8,6 +8,7 @@
 enum class KelTlsSlot : int32_t {
     CrashReportingDisabled = 7,  // non-null switches crash reports off for the thread
     UnloadAbortEvent = 8,        // the event that tells the pending unload thread to go on
+    ReportInProgress = 18,       // non-null while the thread is inside a crash report
     LastSeenException = 19,      // the exception pointers that the hooks saw last
     LastReportedException = 20,  // the exception pointers that were reported last
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/runtime-hooks.h"
 #include "platform/startup-order.h"
 #include "portable/base/kel-lock.h"
 #include "portable/base/kel-time.h"
@@ -16,6 +17,8 @@ CKelCriticalSection g_csTrace TW_STARTUP(TraceSection);
 bool g_bTraceAtLineStart = true;
 
 namespace {
+
+enum Site { kNullTimeArgument = 70 };
 
 constexpr int kLineRoom = 32000;
 constexpr int kStampRoom = 32;
@@ -67,7 +70,13 @@ int KelTraceLinePrefix(wchar_t* buffer, int room) {
 }
 
 int KelWcsFTime(wchar_t* buffer, int room, const wchar_t* format, const tm* time) {
-    const int length = room < 1 ? 0 : static_cast<int>(wcsftime(buffer, room, format, time));
+    if (room < 1)
+        return 0;
+    if (!buffer || !format || !time) {
+        RaiseInvalidParameter(L"buffer && format && time", L"KelWcsFTime", L"kel-trace", kNullTimeArgument);
+        return 0;
+    }
+    const int length = static_cast<int>(wcsftime(buffer, room, format, time));
     // Wine returns a text that fills the whole room, without its terminator.
     return length < room ? length : 0;
 }
