@@ -88,6 +88,7 @@ private:
     bool ReceivePlain(KelResult& code, CKelString& text);
     bool FailWithLastError(const char* action, KelResult& code, CKelString& text) const;
 
+    bool Handshake(const CKelStringA& host, KelResult& code, CKelString& text);
     bool SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text);
     bool ReceiveSsl(KelResult& code, CKelString& text);
     void ShutDownSsl();

@@ -7,16 +7,12 @@
 class CKelHttpProgress;
 struct ssl_ctx_st;
 struct ssl_st;
-struct x509_store_st;
 
 // Makes the contexts once, trusting "cacert.pem" in the host program's folder. A file that cannot be loaded is only
 // logged to `progress` (optional): every peer check then fails.
 [[nodiscard]] bool KelSslInit(CKelHttpProgress* progress, KelResult& code, CKelString& text);
 // The context for a connection's first or second handshake, after a successful KelSslInit. Not owned.
 ssl_ctx_st* KelSslGetContext(bool firstAttempt);
-
-// Adds the certificates and revocation lists of a PEM file. A failure leaves its reasons in OpenSSL's error queue.
-[[nodiscard]] bool KelSslLoadTrustedRoots(x509_store_st* store, const CKelString& path);
 
 // Whether the peer's chain ends at a trusted root and its certificate is for `host`, a name or an address.
 [[nodiscard]] bool KelSslCheckPeer(ssl_st* connection, const CKelStringA& host, CKelString& text);

@@ -1,0 +1,133 @@
+// The socket's side of SSL: the handshake, and sending and receiving through an established connection.
+#include "portable/net/kel-socket.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "portable/base/kel-base.h"
+#include "portable/net/kel-ssl.h"
+
+namespace {
+
+constexpr char kStem[] = "kel-socket";
+enum Site { kErrorAfterWholeWrite = 1616 };
+
+constexpr wchar_t kCertificateRequired[] = L"Client certificate is required for this connection";
+constexpr wchar_t kNotInitialized[] = L"SSL not initialized";
+
+bool UseClientCertificate(SSL* connection, const CKelString& path, KelResult& code, CKelString& text) {
+    if (!KelSslUseCertificateFile(connection, path, kKelSslFilePem, code, text) ||
+        !KelSslUseRsaKeyFile(connection, path, kKelSslFilePem, code, text))
+        return false;
+    return SSL_check_private_key(connection) > 0 ||
+           KelFail(code, text, KelResult::Security, L"server private key check failed");
+}
+
+// The handshake has a place for names only, none for addresses.
+bool AnnounceHost(SSL* connection, const CKelStringA& host) {
+    const CKelHolder<ASN1_OCTET_STRING*, ASN1_OCTET_STRING_free> address(a2i_IPADDRESS(host));
+    return address || SSL_set_tlsext_host_name(connection, host.GetString()) == 1;
+}
+
+// Under TLS 1.3 the client's handshake is over before the server misses the certificate.
+bool IsCertificateDemand(int kind) {
+    return kind == SSL_ERROR_WANT_X509_LOOKUP ||
+           (kind == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED);
+}
+
+CKelString WriteErrorText(int kind) {
+    if (kind == SSL_ERROR_NONE)
+        return L"Bad error code SSL_ERROR_NONE, written wrong number of chars";
+    if (kind == SSL_ERROR_SYSCALL || kind == SSL_ERROR_ZERO_RETURN)
+        return L"server closed connection when we were writing to it: " + KelSslLastError();
+    return L"SSL write error: " + KelSslLastError();
+}
+
+}  // namespace
+
+bool CKelSocket::StartSsl(const CKelStringA& host, bool firstAttempt, const CKelString& clientCertificateFile,
+                          KelResult& code, CKelString& text) {
+    // From here on nothing may leave in the clear, whatever becomes of the handshake.
+    FreeSsl();
+    m_sslOn = true;
+    m_receivePosition = m_receiveLength;
+    if (!KelSslInit(m_progress, code, text))
+        return false;
+    m_ssl = SSL_new(KelSslGetContext(firstAttempt));
+    if (!m_ssl || !AnnounceHost(m_ssl, host))
+        KelFail(code, text, KelResult::BadInput, L"cannot start SSL session");
+    else if ((clientCertificateFile.IsEmpty() || UseClientCertificate(m_ssl, clientCertificateFile, code, text)) &&
+             Handshake(host, code, text))
+        return true;
+    FreeSsl();
+    return false;
+}
+
+bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString& text) {
+    BIO* const bio = BIO_new_socket(static_cast<int>(m_handle), BIO_NOCLOSE);
+    if (!bio)
+        return KelFail(code, text, KelResult::BadInput, L"cannot init BIO for socket");
+    SSL_set_bio(m_ssl, bio, bio);
+
+    ERR_clear_error();
+    const int result = SSL_connect(m_ssl);
+    if (result > 0)
+        return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, text);
+    const int kind = SSL_get_error(m_ssl, result);
+    if (IsCertificateDemand(kind))
+        return KelFail(code, text, KelResult::Security, kCertificateRequired);
+    return KelFail(code, text, KelResult::Protocol,
+                   KelFormat(L"cannot switch to SSL mode: %s (error %d)", KelSslLastError().GetString(), kind));
+}
+
+bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text) {
+    if (!m_ssl)
+        return KelFail(code, text, KelResult::BadInput, kNotInitialized);
+    ERR_clear_error();
+    const int written = SSL_write(m_ssl, bytes, count);
+    const int kind = SSL_get_error(m_ssl, written);
+    if (written == count) {
+        KelRequire(kind == SSL_ERROR_NONE, kStem, kErrorAfterWholeWrite);
+        return true;
+    }
+    // A farewell to a peer that takes no more would wait out a second time-out.
+    SSL_set_quiet_shutdown(m_ssl, 1);
+    return KelFail(code, text, KelResult::Io, WriteErrorText(kind));
+}
+
+bool CKelSocket::ReceiveSsl(KelResult& code, CKelString& text) {
+    if (!m_ssl)
+        return KelFail(code, text, KelResult::BadInput, kNotInitialized);
+    ERR_clear_error();
+    const int count = SSL_read(m_ssl, m_receiveBuffer, kBufferSize);
+    const int socketError = WSAGetLastError();
+    const int kind = SSL_get_error(m_ssl, count);
+    if (kind == SSL_ERROR_NONE)
+        m_receiveLength = count;
+    if (kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN)
+        return true;
+
+    SSL_set_quiet_shutdown(m_ssl, 1);
+    if (IsCertificateDemand(kind))
+        return KelFail(code, text, KelResult::Protocol, kCertificateRequired);
+    if (kind == SSL_ERROR_SYSCALL && socketError != 0)
+        KelSocketErrorText(socketError, "receiving data", GetPeerText(), code, text);
+    else
+        text = KelSslLastError();
+    return KelFail(code, text, KelResult::Io, L"SSL read error: " + text);
+}
+
+void CKelSocket::ShutDownSsl() {
+    if (m_ssl)
+        SSL_shutdown(m_ssl);
+    FreeSsl();
+}
+
+void CKelSocket::FreeSsl() {
+    if (!m_ssl)
+        return;
+    SSL_free(std::exchange(m_ssl, nullptr));
+    // Drops the thread's error queue and generators: a static OpenSSL never hears of a thread's end.
+    OPENSSL_thread_stop();
+}
