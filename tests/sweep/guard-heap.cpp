@@ -15,8 +15,8 @@ void __real_free(void* block);
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr size_t kArenaSize = 768 << 20;
-constexpr size_t kLargestBlock = 128 << 20;
+constexpr size_t kArenaSize = 256 << 20;
+constexpr size_t kLargestBlock = 64 << 20;
 constexpr size_t kLargestAlignment = 8;
 constexpr int kFreshByte = 0xCD;
 constexpr int kFreedByte = 0xDD;
