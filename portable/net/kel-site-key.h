@@ -1,0 +1,34 @@
+// Site keys: the short name of the site that a URL belongs to. Files are named by them, so they must not change.
+#pragma once
+
+#include "portable/collections/kel-map.h"
+#include "portable/net/kel-url-parts.h"
+#include "portable/text/kel-string.h"
+
+struct SiteKeyOptions {
+    bool withSuffix = false;  // "name.co.uk" in place of "name"
+    bool withScheme = false;  // only with the suffix: "http://name.co.uk"
+    bool capitalise = false;
+    bool keepProgramCase = false;  // of "exe://" entries
+};
+
+// The second-level labels under which names are registered, by top-level domain.
+class CTldTable {
+public:
+    // Fills the table on first use. Any thread may call it.
+    CKelString GetSiteKey(const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options);
+
+private:
+    void Fill();
+    // How many of the labels at the end of `host` are the public suffix.
+    int CountSuffixLabels(const CKelString& host) const;
+    bool IsListed(const CKelString& domain, const CKelString& labels) const;
+
+    CKelMap<CKelString, CKelMap<CKelString, int>> m_domains;
+};
+
+extern CTldTable g_tldTable;
+
+// These set `key` and return it. It may be empty, and it may hold any character, a path separator too.
+CKelString& GetSiteKey(CKelString& key, const CKelString& url, const SiteKeyOptions& options);
+CKelString& GetSiteKeyEx(CKelString& key, const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options);
