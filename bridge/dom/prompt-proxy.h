@@ -1,0 +1,39 @@
+// A prompt dialog of the browser as the engine sees it.
+#pragma once
+
+#include "bridge/tw-engine-interfaces.h"
+#include "platform/com-dispatch.h"
+#include "platform/com-object.h"
+#include "portable/base/kel-base.h"
+
+class CJSCallback;
+class CTarnwickProxy;
+
+// Made by CComObject<CTwFirefoxPromptProxyImpl>::Create. A member that needs the script before there is a callback
+// is a fatal assertion, and fails.
+class CTwFirefoxPromptProxyImpl : public CComObjectRoot, public IDispatchImpl<IMozPromptDialog> {
+public:
+    bool Bind(CJSCallback* callback, CTarnwickProxy* owner);
+
+    STDMETHODIMP GetUrl(BSTR* url) override;
+    STDMETHODIMP GetField(BSTR name, BSTR* value) override;
+    STDMETHODIMP PutField(BSTR name, BSTR value) override;
+    STDMETHODIMP Accept() override;
+    STDMETHODIMP Reserved5() override { return S_OK; }
+    STDMETHODIMP Reserved6() override { return S_OK; }
+
+protected:
+    CTwFirefoxPromptProxyImpl();
+    ~CTwFirefoxPromptProxyImpl();
+
+    IUnknown* FindInterface(REFIID id) {
+        return ComFindInterface(id, {{IID_IMozPromptDialog, this}, {IID_IDispatch, this}});
+    }
+
+private:
+    template <class Call>
+    HRESULT WithScript(Call&& call);
+
+    CKelComPtr<CTarnwickProxy> m_owner;
+    CKelComPtr<CJSCallback> m_callback;
+};
