@@ -152,6 +152,9 @@ HRESULT KelSetIntegrityLabel(const wchar_t* name, SE_OBJECT_TYPE type, HANDLE ha
         return ResultOf(SetNamedSecurityInfoW(const_cast<wchar_t*>(name), type, what, nullptr, nullptr, access, label));
     if (!handle || handle == INVALID_HANDLE_VALUE)
         return E_HANDLE;
+    // For these SetSecurityInfo comes to the same, but under Wine it reports success and drops the label.
+    if (type == SE_KERNEL_OBJECT)
+        return SetKernelObjectSecurity(handle, what, descriptor) ? S_OK : ResultOf(GetLastError());
     return ResultOf(SetSecurityInfo(handle, type, what, nullptr, nullptr, access, label));
 }
 

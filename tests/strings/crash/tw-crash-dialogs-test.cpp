@@ -1,0 +1,111 @@
+// The question and progress dialogs, and the templates that they are made from.
+#include "strings/crash/TwCrashDialogs.h"
+
+#include <functional>
+
+#include "strings/TwWindow.h"
+#include "tests/support/assert-recorder.h"
+#include "tests/support/test.h"
+
+namespace {
+
+constexpr int kMarkerId = 13749;
+
+using User = std::function<void(HWND dialog)>;
+
+// Runs the dialog, and `user` once inside its message loop.
+INT_PTR Ask(CTwCrashQuestionDialog& dialog, const User& user) {
+    static std::function<void()> act;
+    act = [&] { user(dialog.GetHandle()); };
+    SetTimer(
+        nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) __attribute__((stdcall)) {
+            KillTimer(nullptr, timer);
+            act();
+        });
+    return dialog.DoModal(nullptr);
+}
+
+void Press(HWND window, WPARAM key) {
+    PostMessageW(window, WM_KEYDOWN, key, 0);
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    wchar_t text[2000];
+    return {text, GetDlgItemTextW(dialog, id, text, std::size(text))};
+}
+
+void CheckMarkedAndTopmost(HWND dialog) {
+    CHECK(ItemText(dialog, kMarkerId) == L"_Tarnwick_Dialog_1100973_");
+    CHECK(GetWindowLongW(GetDlgItem(dialog, kMarkerId), GWL_STYLE) == (WS_CHILD | WS_DISABLED));
+    CHECK((GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+}
+
+}  // namespace
+
+TEST_CASE("only Yes is a yes, and every answer records the check box") {
+    const struct {
+        const char* action;
+        User user;
+        INT_PTR answer;
+    } cases[] = {
+        {"Yes", [](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); }, IDOK},
+        {"Enter", [](HWND dialog) { Press(dialog, VK_RETURN); }, IDOK},
+        {"Escape", [](HWND dialog) { Press(dialog, VK_ESCAPE); }, IDCANCEL},
+        {"the close box", [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); }, IDCANCEL},
+        {"Enter on the link, then Escape",
+         [](HWND dialog) {
+             Press(GetDlgItem(dialog, CTwCrashQuestionDialog::kArchiveLinkId), VK_RETURN);
+             Press(dialog, VK_ESCAPE);
+         },
+         IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.action));
+        CTwCrashQuestionDialog dialog(L"C:\\missing\\archive.zip");
+        const INT_PTR answer = Ask(dialog, [&](HWND window) {
+            CheckMarkedAndTopmost(window);
+            CHECK(IsDlgButtonChecked(window, CTwCrashQuestionDialog::kTicketCheckId));
+            CheckDlgButton(window, CTwCrashQuestionDialog::kTicketCheckId, BST_UNCHECKED);
+            c.user(window);
+        });
+        CHECK(answer == c.answer);
+        CHECK_FALSE(dialog.ShouldOpenTicketPage());
+    }
+}
+
+TEST_CASE("a host that quits during the question has not said yes") {
+    CTwCrashQuestionDialog dialog(L"archive.zip");
+    CHECK(Ask(dialog, [](HWND) { PostQuitMessage(0); }) == IDCANCEL);
+    MSG quit;
+    CHECK(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_CASE("the progress dialog shows its message without a message loop, and is marked only once") {
+    CTwCrashProgressDialog dialog;
+    dialog.SetMessage(L"no window yet");
+    const HWND window = dialog.Create();
+    REQUIRE(IsWindowVisible(window));
+    CheckMarkedAndTopmost(window);
+    dialog.SetMessage(L"Working");
+    CHECK(ItemText(window, CTwCrashProgressDialog::kMessageId) == L"Working");
+    CHECK_FALSE(GetUpdateRect(window, nullptr, FALSE));
+
+    AssertRecorder asserts;
+    TwAddDialogMarker(window);
+    dialog.DestroyWindow();
+    TwAddDialogMarker(window);
+    CHECK(asserts.Take() == "TwWindow:1394! TwWindow:1393!");
+}
+
+TEST_CASE("a template grows by whole kilobytes, and the system finds its items at every alignment") {
+    const std::wstring texts[] = {L"", L"a", std::wstring(1499, L'x'), L"ab"};
+    CTwDialogTemplate layout;
+    layout.Begin(L"title", {0, 0, 50, 50}, WS_POPUP, L"MS Shell Dlg", 8);
+    for (DWORD id = 0; id < std::size(texts); ++id)
+        layout.AddItem({TwControlClass::Static, id, {0, 0, 9, 9}, 0, texts[id].c_str()});
+    CHECK(layout.GetCapacity() == 4 * 1024);
+
+    const CKelHolder<HWND, DestroyWindow> dialog(CreateDialogIndirectW(nullptr, layout.Get(), nullptr, nullptr));
+    for (int id = 0; id < std::ssize(texts); ++id)
+        CHECK(ItemText(dialog, id) == texts[id]);
+}
