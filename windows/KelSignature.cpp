@@ -4,6 +4,8 @@
 #include <softpub.h>
 #include <wintrust.h>
 
+#include <cstddef>
+
 #include "portable/base/kel-result.h"
 #include "portable/text/kel-string-util.h"
 
