@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kStem[] = "kel-tls";
+constexpr const char* kStem = kKelTlsStem;
 
 enum Site {
     kCannotAllocateIndex = 17,

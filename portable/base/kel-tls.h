@@ -14,6 +14,7 @@ enum class KelTlsSlot : int32_t {
 };
 
 inline constexpr int32_t kKelTlsSlotCount = 21;
+inline constexpr char kKelTlsStem[] = "kel-tls";
 
 // A thread gets its block of slots on first use and keeps it: only the destroying thread's block is ever freed.
 class CKelTls {

@@ -1,0 +1,131 @@
+// One HTTP connection, over our own socket or over WinINet, and all that carries from one attempt to the next.
+#pragma once
+
+#include "portable/net/kel-socket.h"
+
+#include <ctime>
+
+#include "portable/http/kel-http-progress.h"
+#include "portable/http/kel-http-records.h"
+#include "portable/http/kel-http-wininet.h"
+
+struct KelHttpTarget {
+    bool IsSameServer(const KelHttpTarget& other) const {
+        return host.CompareNoCase(other.host) == 0 && port == other.port && ssl == other.ssl;
+    }
+
+    CKelStringA host;
+    int32_t port = 0;
+    bool ssl = false;
+    bool plainProxyForm = true;  // through a proxy, absolute requests in place of a tunnel
+};
+
+struct KelHttpProxy {
+    CKelStringA host;  // empty for a direct connection
+    int32_t port = 0;
+};
+
+enum class KelHttpLogLevel : int32_t { Trouble = 1, Step = 2, Detail = 3 };
+
+// The part of a connection that is plain data, as a new or a reset connection has it.
+struct KelHttpConnectionState {
+    KelHttpTarget configured;
+    KelHttpTarget current;  // another after a redirect; the proxy while a tunnel is set up
+    CKelStringA url;
+    CKelHttpProgress* progress = nullptr;  // not owned
+    int32_t attemptLimit = 5;
+    int32_t connectTimeOut = 0;
+    int32_t ioTimeOut = CKelSocket::kDefaultIoTimeOut;
+    CKelString clientCertificateFile;
+    bool connected = false;
+    bool closeAfterResponse = false;
+    int32_t redirectCount = 0;
+
+    CKelString userName;
+    CKelString password;
+
+    bool useProxy = true;
+    bool settingUpTunnel = false;
+    KelHttpProxy proxy;
+    CKelStringA proxyUserName;
+    CKelStringA proxyPassword;
+
+    bool useCookies = false;
+    bool keepCookiesInFiles = false;
+    CKelHttpFields cookies;
+    CKelStringA cookieFileHost;
+
+    bool useWinInet = false;
+    CKelString winInetHost;
+    bool gaveWinInetServerCredentials = false;
+    bool gaveWinInetProxyCredentials = false;
+};
+
+// For one thread. Only the socket's stop flag may be touched by another.
+class CKelHttpConnection : public KelHttpConnectionState {
+public:
+    CKelHttpConnection() = default;
+    ~CKelHttpConnection() { CloseQuietly(); }
+
+    void Reset();
+
+    // Takes over the options, whose host, port and SSL flag must be filled in, and connects.
+    [[nodiscard]] bool Open(const CKelHttpRequestOptions& options, CKelHttpProgress* listener, KelResult& code,
+                            CKelString& text);
+    // Chooses the route to the current target. A proxy that fails gives way to a direct connection.
+    [[nodiscard]] bool Connect(bool logProxy, bool resetTarget, CKelHttpProgress* listener, KelResult& code,
+                               CKelString& text);
+    // Takes the same route again, and keeps the authentication states.
+    [[nodiscard]] bool Reconnect(KelResult& code, CKelString& text);
+    // Always true.
+    bool Close(KelResult& code, CKelString& text);
+    void CloseQuietly();
+
+    // Forgets the proxy and closes the socket, so that the next connect is direct.
+    void DropProxy();
+    bool UsesPlainProxy() const { return useProxy && current.plainProxyForm; }
+
+    // Sends the request until its answer is final. True for a 2xx status.
+    [[nodiscard]] bool SendAndReceive(const CKelStringA& method, const CKelStringA& target,
+                                      CKelHttpTransaction& transaction, bool readToClose, KelResult& code,
+                                      CKelString& text);
+
+    // Waits five seconds for a busy server, and gives the attempt back. Fails when the server's progress text has not
+    // changed for three minutes.
+    [[nodiscard]] bool KelHttpWaitForProgress(const CKelStringA& news, CKelStringA& lastNews, time_t& lastChange,
+                                              int32_t& attempt, KelResult& code, CKelString& text);
+
+    // A failure leaves the part of the file that was written.
+    [[nodiscard]] bool ReceiveBodyToFile(const CKelString& path, CKelHttpTransaction& transaction, time_t& lastActivity,
+                                         KelResult& code, CKelString& text);
+    // A file whose length is not the promised one is a failure.
+    [[nodiscard]] bool SendBodyFromFile(CKelFileChunkReader& reader, bool chunked, CKelHttpTransaction& transaction,
+                                        time_t& lastActivity, KelResult& code, CKelString& text);
+
+    // Opens the WinINet handles that are missing or belong to another host.
+    [[nodiscard]] bool OpenWinInet(KelResult& code, CKelString& text);
+    // Adds what was written to `total`, also after a failure.
+    [[nodiscard]] static bool WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
+                                               int64_t& total, KelResult& code, CKelString& text);
+
+    void Log(KelHttpLogLevel level, const CKelString& line) const;
+    bool IsLogging(KelHttpLogLevel level) const;
+
+    CKelSocket socket;
+    CKelInternetHandle winInetSession;
+    CKelInternetHandle winInetConnection;
+
+private:
+    enum class Route { Connected, Failed, ProxyFailed, HandshakeFailed };
+
+    bool ConnectOwnSocket(bool logProxy, KelResult& code, CKelString& text);
+    Route TryRoute(bool firstHandshake, KelResult& code, CKelString& text);
+    bool ChooseProxy(KelResult& code, CKelString& text);
+    void TakeProxyCredentials();
+    bool ConnectSocket(const CKelStringA& host, int32_t port, bool ssl, KelResult& code, CKelString& text);
+    bool OpenTunnel(KelResult& code, CKelString& text);
+    bool SecureTunnel(bool firstHandshake, KelResult& code, CKelString& text);
+
+    bool OpenWinInetSession(KelResult& code, CKelString& text);
+    bool OpenWinInetConnection(KelResult& code, CKelString& text);
+};

@@ -1,0 +1,61 @@
+// Header maps, prefixes and numbers.
+#include "portable/http/kel-http-fields.h"
+
+#include "portable/text/kel-char.h"
+
+namespace {
+
+template <class Char>
+bool StripPrefix(const CKelStringT<Char>& text, const Char* prefix, CKelStringT<Char>& rest) {
+    const int length = static_cast<int>(std::char_traits<Char>::length(prefix));
+    if (text.Left(length).CompareNoCase(prefix) != 0)
+        return false;
+    rest = text.Mid(length);
+    return true;
+}
+
+}  // namespace
+
+void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& headers) {
+    const bool repeated = headers.Lookup(name) != nullptr;
+    CKelStringA& stored = headers[name];
+    if (repeated)
+        stored += "; ";
+    stored += value;
+    stored.Truncate(static_cast<int>(stored.GetView().find_last_not_of(" ;") + 1));
+}
+
+void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text) {
+    const char* separator = "";
+    for (const auto& cookie : cookies)
+        text.AppendFormat("%s%s=%s", std::exchange(separator, "; "), cookie.key.GetString(), cookie.value.GetString());
+}
+
+bool KelStripPrefixNoCaseA(const CKelStringA& text, const char* prefix, CKelStringA& rest) {
+    return StripPrefix(text, prefix, rest);
+}
+
+bool KelStripPrefixNoCase(const CKelString& text, const wchar_t* prefix, CKelString& rest) {
+    return StripPrefix(text, prefix, rest);
+}
+
+bool KelHttpTakeNumber(std::string_view& text, int base, uint64_t limit, uint64_t& number) {
+    for (number = 0; !text.empty(); text.remove_prefix(1)) {
+        const int digit = KelDigitValue(static_cast<unsigned char>(text.front()));
+        if (digit >= base)
+            break;
+        if (__builtin_mul_overflow(number, base, &number) || __builtin_add_overflow(number, digit, &number) ||
+            number > limit)
+            return false;
+    }
+    return true;
+}
+
+bool KelHttpParseDecimal(const CKelStringA& digits, int32_t& number, KelResult& code, CKelString& text) {
+    std::string_view rest = digits.GetView();
+    uint64_t value = 0;
+    if (!KelHttpTakeNumber(rest, 10, INT32_MAX, value) || !(rest.empty() || rest.front() == ' '))
+        return KelFail(code, text, KelResult::BadInput, L"bad number: " + CKelString(digits));
+    number = static_cast<int32_t>(value);
+    return true;
+}

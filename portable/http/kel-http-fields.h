@@ -1,0 +1,35 @@
+// Header fields and other pairs of 8-bit texts, and the small text functions that HTTP needs.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "portable/base/kel-result.h"
+#include "portable/collections/kel-map.h"
+
+using CKelHttpFields = CKelMap<CKelStringA, CKelStringA>;
+
+// A repeated name's values are joined with "; ". The stored value loses its trailing blanks and semicolons.
+void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& headers);
+
+// Appends "a=1; b=2", in the map's order.
+void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text);
+
+// `rest` is set only when the text starts with the prefix.
+bool KelStripPrefixNoCaseA(const CKelStringA& text, const char* prefix, CKelStringA& rest);
+bool KelStripPrefixNoCase(const CKelString& text, const wchar_t* prefix, CKelString& rest);
+
+// Takes the digits of `base` off the front of `text`; none give 0. False when the number would pass `limit`.
+[[nodiscard]] bool KelHttpTakeNumber(std::string_view& text, int base, uint64_t limit, uint64_t& number);
+
+// Digits up to the end or a blank. A failure leaves `number` as it was.
+[[nodiscard]] bool KelHttpParseDecimal(const CKelStringA& digits, int32_t& number, KelResult& code, CKelString& text);
+
+// Calls `visit` with each line of a block of header lines, with its line end where it has one.
+void KelHttpForEachLine(const CKelStringA& lines, const auto& visit) {
+    for (std::string_view rest = lines.GetView(); !rest.empty();) {
+        const size_t length = std::min(rest.find('\n'), rest.size() - 1) + 1;
+        visit(CKelStringA(rest.substr(0, length)));
+        rest.remove_prefix(length);
+    }
+}

@@ -1,0 +1,185 @@
+// One parser, fed byte by byte, reads the heads of both transports.
+#include "portable/http/kel-http-head.h"
+
+#include "portable/net/kel-socket.h"
+
+#include "portable/base/kel-osver.h"
+#include "portable/text/kel-string-util.h"
+
+namespace {
+
+constexpr int32_t kLineLimit = 8190;
+constexpr char kBlanks[] = " \t";
+
+std::string_view WithoutBlanks(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
+}
+
+class CHeadParser {
+public:
+    enum class Chunking { Ours, Transports };
+
+    CHeadParser(Chunking chunking, CKelStringA& firstLine, CKelHttpFields& headers, int64_t& bodyLength)
+        : m_chunking(chunking), m_firstLine(firstLine), m_headers(headers), m_bodyLength(bodyLength) {
+        m_bodyLength = kKelHttpUnknownLength;
+    }
+
+    bool HasBegun() const { return m_bytesTaken > 0; }
+    bool HasEnded() const { return m_ended; }
+    bool HasFirstLine() const { return m_hasFirstLine; }
+    bool WantsClose() const { return m_close; }
+
+    bool Take(char byte, CKelString& text) {
+        if (++m_bytesTaken > kKelHttpHeadLimit)
+            return KelFail(text, KelFormat(L"HTTP header is longer than %d bytes", kKelHttpHeadLimit));
+        const bool afterCr = std::exchange(m_afterCr, byte == '\r');
+        if (byte == '\n')
+            return TakeLine(std::string_view(m_line, std::exchange(m_lineLength, 0)), text);
+        if (afterCr)
+            return KelFail(text, L"No LF after CR at the end of line of HTTP header");
+        if (byte == '\r')
+            return true;
+        if (m_lineLength == kLineLimit)
+            return KelFail(text, L"line too long");
+        m_line[m_lineLength++] = byte;
+        return true;
+    }
+
+private:
+    bool TakeLine(std::string_view line, CKelString& text) {
+        if (line.empty())
+            m_ended = true;
+        else if (std::exchange(m_hasFirstLine, true))
+            return TakeHeader(line, text);
+        else
+            m_firstLine = CKelStringA(line);
+        return true;
+    }
+
+    bool TakeHeader(std::string_view line, CKelString& text) {
+        const size_t colon = line.find(':');
+        CKelStringA name(line.substr(0, colon));
+        name.MakeLower();
+        if (colon == line.npos)
+            return KelFail(text, KelFormat(L"Bad HTTP header line: '%S'", KelPrintableA(name).GetString()));
+
+        const CKelStringA value(WithoutBlanks(line.substr(colon + 1)));
+        if (name == "content-length")
+            return TakeContentLength(value, text);
+        if (name == "transfer-encoding") {
+            if (m_chunking == Chunking::Ours && value.CompareNoCase("chunked") == 0)
+                m_bodyLength = kKelHttpChunked;
+        } else if (name == "connection" || name == "proxy-connection") {
+            m_close = m_close || value.CompareNoCase("close") == 0;
+        } else {
+            KelHttpAddResponseHeader(name, value, m_headers);
+        }
+        return true;
+    }
+
+    bool TakeContentLength(const CKelStringA& value, CKelString& text) {
+        if (m_bodyLength == kKelHttpChunked)
+            return true;
+        if (m_bodyLength != kKelHttpUnknownLength)
+            return KelFail(text, L"Duplicate Content-Length line in HTTP header");
+        std::string_view rest = value.GetView();
+        uint64_t length = 0;
+        if (!KelHttpTakeNumber(rest, 10, kKelHttpChunked - 1, length) || !rest.empty())
+            return KelFail(text, L"Bad Content-Length HTTP header: " + CKelString(value));
+        m_bodyLength = static_cast<int64_t>(length);
+        return true;
+    }
+
+    const Chunking m_chunking;
+    CKelStringA& m_firstLine;
+    CKelHttpFields& m_headers;
+    int64_t& m_bodyLength;
+    char m_line[kLineLimit];
+    int32_t m_lineLength = 0;
+    int32_t m_bytesTaken = 0;
+    bool m_afterCr = false;
+    bool m_hasFirstLine = false;
+    bool m_ended = false;
+    bool m_close = false;
+};
+
+bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason) {
+    constexpr std::string_view kVersion = "HTTP/1.";
+    if (!line.starts_with(kVersion))
+        return false;
+    line.remove_prefix(kVersion.size());
+    if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] != ' ')
+        return false;
+    line.remove_prefix(2);
+    uint64_t number = 0;
+    if (!KelHttpTakeNumber(line, 10, INT32_MAX, number) || !(line.empty() || line.front() == ' '))
+        return false;
+    status = static_cast<int32_t>(number);
+    reason = CKelStringA(line).Mid(1);
+    return true;
+}
+
+}  // namespace
+
+bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine, const CKelStringA& headerLines,
+                            const CKelStringA& host, bool chunked, int64_t contentLength, KelResult& code,
+                            CKelString& text) {
+    CKelStringA head = requestLine + "\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head.AppendFormat("Content-Length: %lld\r\n", contentLength);
+    head += headerLines;
+    if (!host.IsEmpty())
+        head += "Host: " + host + "\r\n";
+    head += "Connection: Keep-Alive\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n";
+    head.AppendFormat("User-Agent: %s (%S)\r\n\r\n", kKelHttpAgent, g_strOsName.GetString());
+    return socket.Write(head, code, text);
+}
+
+bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, CKelStringA& firstLine,
+                          bool& close, KelResult& code, CKelString& text) {
+    close = false;
+    CHeadParser parser(CHeadParser::Chunking::Ours, firstLine, headers, bodyLength);
+    while (!parser.HasEnded()) {
+        char byte = 0;
+        bool closed = false;
+        if (!socket.ReceiveByte(byte, closed, code, text)) {
+            return KelFail(code, text, parser.HasBegun() ? code : KelResult::ConnectionClosed,
+                           L"receiving HTTP header: " + text);
+        }
+        if (closed) {
+            return KelFail(code, text, parser.HasBegun() ? KelResult::Io : KelResult::ConnectionClosed,
+                           L"socket closed while receiving HTTP header");
+        }
+        if (!parser.Take(byte, text))
+            return KelFail(code, text, KelResult::Protocol, text);
+    }
+    if (!parser.HasFirstLine())
+        return KelFail(code, text, KelResult::Protocol, L"No HTTP Request-Line/Status-Line received");
+    close = parser.WantsClose();
+    return true;
+}
+
+bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, int32_t& status,
+                                CKelStringA& reason, bool& close, KelResult& code, CKelString& text) {
+    status = kKelHttpNoStatus;
+    reason.Empty();
+    headers.RemoveAll();
+    CKelStringA line;
+    if (!KelHttpReceiveHeader(socket, bodyLength, headers, line, close, code, text))
+        return false;
+    return ParseStatusLine(line.GetView(), status, reason) ||
+           KelFail(code, text, KelResult::Protocol, KelFormat(L"Bad HTTP header Status-Line: '%S'", line.GetString()));
+}
+
+bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
+                            int64_t& bodyLength, CKelString& text) {
+    CHeadParser parser(CHeadParser::Chunking::Transports, firstLine, headers, bodyLength);
+    for (int index = 0; index < head.GetLength() && !parser.HasEnded(); ++index) {
+        if (!parser.Take(head[index], text))
+            return false;
+    }
+    return parser.HasEnded() || parser.Take('\n', text);
+}

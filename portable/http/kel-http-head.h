@@ -1,0 +1,29 @@
+// The bytes of a request's head, and the rules by which a response's head is read.
+#pragma once
+
+#include <cstdint>
+
+#include "portable/http/kel-http-records.h"
+
+// How the client names itself on both transports.
+constexpr char kKelHttpAgent[] = "KelSocket/9.2.2.0";
+
+// A longer head is refused, so that one without end cannot fill the host's memory.
+constexpr int32_t kKelHttpHeadLimit = 256 << 10;
+
+// Writes into the socket's buffer and does not flush it. `headerLines` are whole lines.
+[[nodiscard]] bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine,
+                                          const CKelStringA& headerLines, const CKelStringA& host, bool chunked,
+                                          int64_t contentLength, KelResult& code, CKelString& text);
+
+// `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived.
+// The headers before a bad line stay in the map.
+[[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
+                                        CKelStringA& firstLine, bool& close, KelResult& code, CKelString& text);
+[[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
+                                              int32_t& status, CKelStringA& reason, bool& close, KelResult& code,
+                                              CKelString& text);
+
+// The same rules for a head that WinINet has read, and whose chunks and connection it looks after itself.
+[[nodiscard]] bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
+                                          int64_t& bodyLength, CKelString& text);

@@ -1,0 +1,66 @@
+// Follows redirects, and keeps secrets from following one out of TLS.
+#include "portable/http/kel-http-exchange.h"
+#include "portable/http/kel-http-target.h"
+
+namespace {
+
+bool IsSecretLine(const CKelStringA& line) {
+    CKelStringA name = line.Left(line.Find(':'));
+    name.Trim().MakeLower();
+    return name == "authorization" || name == "cookie";
+}
+
+CKelStringA WithoutSecretLines(const CKelStringA& lines) {
+    CKelStringA kept;
+    KelHttpForEachLine(lines, [&](const CKelStringA& line) {
+        if (!IsSecretLine(line))
+            kept += line;
+    });
+    return kept;
+}
+
+}  // namespace
+
+bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelString& unparsableText) {
+    constexpr int32_t kRedirectsLogged = 3;
+    if (KelHttpHasLineBreak(location))
+        return KelHttpFailBadUrl(location, m_code, m_text);
+    CKelUrl url;
+    url.SetScheme(KelUrlScheme::Http);
+    const bool cracked = url.Crack(location);
+    if (cracked && !KelHttpIsWebUrl(url))
+        return KelHttpFailBadUrl(location, m_code, m_text);
+    if (!cracked || url.GetHostLength() == 0)
+        return KelFail(m_code, m_text, KelResult::Protocol, unparsableText);
+    if (m_connection.redirectCount++ < kRedirectsLogged)
+        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + location);
+
+    KelHttpTarget server = KelHttpServerOf(url);
+    if (server.port == 0)
+        server.port = KelGetDefaultPort(url.GetScheme());
+    m_target = KelHttpRequestTargetOf(url);
+    return server.IsSameServer(m_connection.current) || MoveTo(server, location);
+}
+
+bool CKelHttpExchange::MoveTo(const KelHttpTarget& server, const CKelString& location) {
+    if (m_connection.current.ssl && !server.ssl)
+        DropSecrets();
+    m_connection.CloseQuietly();
+    m_connection.current = server;
+    m_connection.url = CKelStringA(location);
+    if (m_connection.Connect(false, false, m_connection.progress, m_code, m_text))
+        return true;
+    m_connection.CloseQuietly();
+    return KelFailIn(L"when redirecting: ", m_text);
+}
+
+bool CKelHttpExchange::CarriesSecrets() const {
+    return !m_connection.userName.IsEmpty() || !m_connection.password.IsEmpty() ||
+           WithoutSecretLines(m_headerLines).GetLength() != m_headerLines.GetLength();
+}
+
+void CKelHttpExchange::DropSecrets() {
+    m_connection.userName.Empty();
+    m_connection.password.Empty();
+    m_headerLines = WithoutSecretLines(m_headerLines);
+}

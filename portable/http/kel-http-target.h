@@ -1,0 +1,29 @@
+// From a URL to the server that is asked and the target on the request line.
+#pragma once
+
+#include "portable/http/kel-http-connection.h"
+#include "portable/net/kel-url.h"
+
+// CR, LF or NUL in a URL would end the request line early.
+inline bool KelHttpHasLineBreak(const CKelString& url) {
+    return url.GetView().find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos;
+}
+
+inline bool KelHttpIsWebUrl(const CKelUrl& url) {
+    return url.GetScheme() == KelUrlScheme::Http || url.GetScheme() == KelUrlScheme::Https;
+}
+
+inline bool KelHttpFailBadUrl(const CKelString& url, KelResult& code, CKelString& text) {
+    return KelFail(code, text, KelResult::BadInput, L"bad URL: " + url);
+}
+
+inline KelHttpTarget KelHttpServerOf(const CKelUrl& url) {
+    const bool ssl = url.GetScheme() == KelUrlScheme::Https;
+    return {CKelStringA(url.GetHost()), url.GetPort(), ssl, !ssl};
+}
+
+// Always starts with '/'.
+inline CKelStringA KelHttpRequestTargetOf(const CKelUrl& url) {
+    const CKelStringA target(CKelString(url.GetPath()) + url.GetExtra());
+    return target[0] == '/' ? target : '/' + target;
+}

@@ -1,0 +1,79 @@
+// The connection's pair of WinINet handles.
+#include "portable/http/kel-http-connection.h"
+
+#include <wininet.h>
+
+#include "portable/http/kel-http-head.h"
+#include "portable/http/proxy/kel-http-proxy.h"
+
+namespace {
+
+constexpr struct {
+    DWORD option;
+    const wchar_t* name;
+} kTimeOuts[] = {
+    {INTERNET_OPTION_CONNECT_TIMEOUT, L"INTERNET_OPTION_CONNECT_TIMEOUT"},
+    {INTERNET_OPTION_SEND_TIMEOUT, L"INTERNET_OPTION_SEND_TIMEOUT"},
+    {INTERNET_OPTION_RECEIVE_TIMEOUT, L"INTERNET_OPTION_RECEIVE_TIMEOUT"},
+};
+
+constexpr DWORD kTimeOutMilliseconds = 90000;
+
+}  // namespace
+
+bool CKelHttpConnection::OpenWinInet(KelResult& code, CKelString& text) {
+    if (!winInetSession.IsValid() || CKelString(current.host).CompareNoCase(winInetHost) != 0) {
+        winInetConnection.Close();
+        winInetSession.Close();
+        if (!OpenWinInetSession(code, text))
+            return false;
+    }
+    return winInetConnection.IsValid() || OpenWinInetConnection(code, text);
+}
+
+bool CKelHttpConnection::OpenWinInetSession(KelResult& code, CKelString& text) {
+    winInetSession.Attach(InternetOpenW(CKelString(kKelHttpAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!winInetSession.IsValid())
+        return KelWinInetErrorText(code, text);
+    TakeProxyCredentials();
+
+    const CKelHttpProxySettings& settings = g_HttpProxySettings;
+    if (!settings.manual || settings.host.IsEmpty())
+        return true;
+    const CKelString address = KelFormat(L"%S:%d", settings.host.GetString(), settings.port);
+    Log(KelHttpLogLevel::Step, L"Using manual WinInet proxy " + address);
+    INTERNET_PROXY_INFO info = {INTERNET_OPEN_TYPE_PROXY, address, nullptr};
+    return InternetSetOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, &info, sizeof(info)) ||
+           KelWinInetFail(L"Cannot set proxy: %s\n", KelResult::Io, code, text);
+}
+
+bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text) {
+    winInetHost = CKelString(current.host);
+    winInetConnection.Attach(InternetConnectW(winInetSession.Get(), winInetHost,
+                                              static_cast<INTERNET_PORT>(current.port), userName, password,
+                                              INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this)));
+    if (!winInetConnection.IsValid()) {
+        KelWinInetErrorText(code, text);
+        CloseQuietly();
+        return false;
+    }
+    for (const auto& timeOut : kTimeOuts) {
+        DWORD milliseconds = kTimeOutMilliseconds;
+        if (!InternetSetOptionExW(winInetConnection.Get(), timeOut.option, &milliseconds, sizeof(milliseconds), 0))
+            text = KelFormat(L"Cannot set %s on Internet connection", timeOut.name);
+    }
+    return true;
+}
+
+bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
+                                          int64_t& total, KelResult& code, CKelString& text) {
+    DWORD written = 0;
+    const bool succeeded = InternetWriteFile(request.Get(), bytes, count, &written);
+    total += written;
+    if (!succeeded) {
+        KelWinInetErrorText(code, text);
+        return KelFailIn(L"cannot upload file: ", text);
+    }
+    return written == static_cast<DWORD>(count) ||
+           KelFail(code, text, KelResult::Io, KelFormat(L"written less than expected: %d != %d", count, written));
+}

@@ -1,0 +1,180 @@
+// One attempt over WinINet: its answer, and what WinINet leaves to its caller.
+#include "portable/http/kel-http-wininet-exchange.h"
+
+#include <wininet.h>
+
+#include "portable/file/kel-file.h"
+#include "portable/http/kel-http-head.h"
+#include "portable/net/kel-url.h"
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::Attempt() {
+    m_request.Close();
+    if (!CountAttempt() || !m_connection.OpenWinInet(m_code, m_text) || !OpenRequest() || !Send() || !ReadHead())
+        return Outcome::Failed;
+    const bool whole = ReadBody();
+    if (m_sendError != ERROR_SUCCESS)
+        return ActOnFailedSend();
+    if (whole)
+        return ActOnStatus();
+    m_transaction.headers.RemoveAll();
+    return Outcome::Failed;
+}
+
+bool CKelHttpWinInetExchange::ReadHead() {
+    int64_t& length = m_transaction.body.length;
+    length = kKelHttpUnknownLength;
+    CKelString value;
+    CKelString error;
+    CKelStringA statusLine;
+    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
+        !KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
+        return KelFail(m_code, m_text, KelResult::Protocol, error);
+    // Chunks overrule a length.
+    if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error) && value.CompareNoCase(L"chunked") == 0)
+        length = kKelHttpUnknownLength;
+
+    DWORD status = 0;
+    if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX)
+        return true;
+    m_transaction.status = static_cast<int32_t>(status);
+    m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
+                    ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)
+                    : KelFormat(L"Server says: Code %d but no text (%s)", status, error.GetString());
+    m_transaction.reason = CKelStringA(value);
+    return true;
+}
+
+bool CKelHttpWinInetExchange::ReadBody() {
+    CKelHttpResponseBody& body = m_transaction.body;
+    if (m_method == "HEAD") {
+        body.complete = true;
+        return true;
+    }
+    if (m_transaction.StatusHasNoBody())
+        body.length = 0;
+    const int64_t announced = body.length;
+    CKelString path;
+    if (!ChooseBodyFile(path))
+        return false;
+    if (!path.IsEmpty()) {
+        if (!ReadBodyToFile(path))
+            return false;
+    } else {
+        if (announced != 0 && !KelWinInetReadAll(m_request, body.text, m_code, m_text))
+            return KelFailIn(L"Receiving body: ", m_text);
+        body.length = body.text.GetLength();
+    }
+    // WinINet takes an early close for the end of the body.
+    return announced == kKelHttpUnknownLength || body.length >= announced ||
+           KelFail(m_code, m_text, KelResult::Io, L"Premature end of file while reading remote file");
+}
+
+bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
+    CKelFile file;
+    if (!KelOpenForWrite(path, file, false, m_code, m_text))
+        return false;
+    int64_t& length = m_transaction.body.length;
+    char block[kKelWinInetBlockSize];
+    for (length = 0;;) {
+        DWORD count = 0;
+        if (!InternetReadFile(m_request.Get(), block, sizeof(block), &count)) {
+            KelWinInetErrorText(m_code, m_text);
+            return KelFailIn(L"Cannot download remote file: ", m_text);
+        }
+        if (count == 0)
+            return file.Close(m_code, m_text);
+        length += count;
+        if (!file.Write(block, static_cast<int32_t>(count), m_code, m_text) ||
+            !KelHttpReportProgress(m_connection.progress, KelHttpProgressKind::Receiving, length,
+                                   m_transaction.reportProgress, m_code, m_text))
+            return false;
+    }
+}
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnStatus() {
+    if (m_transaction.IsSuccess())
+        return Outcome::Succeeded;
+    switch (m_transaction.status) {
+    case kKelHttpMovedPermanently:
+    case kKelHttpFound:
+    case kKelHttpTemporaryRedirect:
+        if (m_redirectsAreOurs)
+            return OnRedirect();
+        break;
+    case kKelHttpUnauthorized:
+    case kKelHttpForbidden:
+        return GiveServerCredentials();
+    case kKelHttpProxyAuthRequired:
+        if (!m_connection.gaveWinInetProxyCredentials)
+            return GiveProxyCredentials();
+        break;
+    case kKelHttpInsufficientStorage:
+        return Fail(KelResult::DiskFull, m_verdict);
+    case kKelHttpStillWorking:
+        if (m_transaction.noRetry)
+            break;
+        if (!WaitForBusyServer())
+            return Outcome::Failed;
+        return AgainFirstBecause(KelFormat(L"Server Asked Us to Wait (code %d)", m_transaction.status));
+    }
+    return Fail(KelResult::Protocol, m_verdict);
+}
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnFailedSend() {
+    const int32_t status = m_transaction.status;
+    if (m_sendError == ERROR_INTERNET_FORCE_RETRY)
+        return GiveServerCredentials();
+    if (status == kKelHttpMovedPermanently || status == kKelHttpFound)
+        return OnRedirect();
+    return Fail(status == kKelHttpNoStatus ? KelResult::Io : KelResult::Protocol, m_verdict);
+}
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveServerCredentials() {
+    if (std::exchange(m_connection.gaveWinInetServerCredentials, true))
+        return Fail(KelResult::Security, m_verdict);
+    m_connection.Log(KelHttpLogLevel::Step, L"Supplied server authentication");
+    if (!SetTextOption(INTERNET_OPTION_USERNAME, m_connection.userName, L"Cannot set UserID: %s\n",
+                       KelResult::Security) ||
+        !SetTextOption(INTERNET_OPTION_PASSWORD, m_connection.password, L"Cannot set sPasswd: %s\n",
+                       KelResult::Security))
+        return Outcome::Failed;
+    return AgainFirstBecause(KelFormat(L"Access Denied (code %d)", m_transaction.status));
+}
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveProxyCredentials() {
+    m_connection.gaveWinInetProxyCredentials = true;
+    const CKelString user(m_connection.proxyUserName);
+    const CKelString password(m_connection.proxyPassword);
+    m_connection.Log(
+        KelHttpLogLevel::Step,
+        user.IsEmpty()
+            ? CKelString(L"Empty UserId for proxy authentication requested by WinInet, not likely to succeed")
+            : L"Supplied proxy authentication for WinInet: userid=" + user);
+    if (!user.IsEmpty() &&
+        !SetTextOption(INTERNET_OPTION_PROXY_USERNAME, user, L"Cannot set proxy UserID: %s\n", KelResult::ProxyAuth))
+        return Outcome::Failed;
+    if (!password.IsEmpty() && !SetTextOption(INTERNET_OPTION_PROXY_PASSWORD, password,
+                                              L"Cannot set proxy Password: %s\n", KelResult::ProxyAuth))
+        return Outcome::Failed;
+    return AgainFirstBecause(KelFormat(L"Proxy Access Denied (code %d)", m_transaction.status));
+}
+
+bool CKelHttpWinInetExchange::SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure,
+                                            KelResult kind) {
+    return InternetSetOptionW(m_connection.winInetConnection.Get(), option, const_cast<wchar_t*>(value.GetString()),
+                              value.GetLength() + 1) ||
+           KelWinInetFail(failure, kind, m_code, m_text);
+}
+
+CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
+    CKelString location;
+    const bool given = HdrQueryString(m_request, HTTP_QUERY_LOCATION, location, m_text) && !location.IsEmpty();
+    const CKelString unusable = L"Cannot get redirect location: " + m_text;
+    if (!given)
+        return Fail(KelResult::Protocol, unusable);
+    m_request.Close();
+    m_connection.winInetConnection.Close();
+    if (!FollowRedirect(KelUrlUnescape(CKelStringA(location)), unusable))
+        return Outcome::Failed;
+    return AgainFirstBecause(KelFormat(L"Redirecting (code %d)", m_transaction.status));
+}

@@ -1,0 +1,41 @@
+// The exchange over WinINet, which looks after proxies, cookies, keep-alive and most redirects itself.
+#pragma once
+
+#include "portable/http/kel-http-exchange.h"
+
+class CKelHttpWinInetExchange : public CKelHttpExchange {
+public:
+    using CKelHttpExchange::CKelHttpExchange;
+
+private:
+    Outcome Attempt() override;
+    bool OpenRequest();
+
+    // False ends the exchange. A send that WinINet itself refuses is true and sets m_sendError: it may have an answer.
+    bool Send();
+    bool SendOnce();
+    bool SendFile();
+    bool SendMemory();
+    bool BeginSend(int64_t length);
+    bool EndSend();
+    bool Write(const char* bytes, int32_t count);
+    bool NoteSend(bool succeeded);
+    bool OfferCertificates();
+
+    bool ReadHead();
+    bool ReadBody();
+    bool ReadBodyToFile(const CKelString& path);
+
+    Outcome ActOnStatus();
+    Outcome ActOnFailedSend();
+    Outcome GiveServerCredentials();
+    Outcome GiveProxyCredentials();
+    bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
+    Outcome OnRedirect();
+
+    CKelInternetHandle m_request;
+    bool m_redirectsAreOurs = false;
+    bool m_certificatesOffered = false;
+    DWORD m_sendError = ERROR_SUCCESS;
+    CKelString m_verdict;  // what the server or WinINet said of this attempt
+};

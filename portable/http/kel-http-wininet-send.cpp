@@ -1,0 +1,142 @@
+// Opens and sends a request through WinINet.
+#include "portable/http/kel-http-wininet-exchange.h"
+
+#include <wincrypt.h>
+#include <wininet.h>
+
+#include "portable/http/kel-http-upload.h"
+
+namespace {
+
+constexpr char kStem[] = "kel-http";
+enum Site { kPrefixWithoutFile = 1790 };
+
+constexpr int32_t kMemoryRequestLimit = 128 << 20;
+constexpr int32_t kSentAtOnceBelow = 131072;
+
+void CloseStore(HCERTSTORE store) {
+    CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG);
+}
+
+}  // namespace
+
+bool CKelHttpWinInetExchange::OpenRequest() {
+    // WinINet would take the secrets along on a redirect from https to http.
+    m_redirectsAreOurs = m_connection.current.ssl && CarriesSecrets();
+    const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
+                        INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS |
+                        INTERNET_FLAG_NO_UI | (m_connection.useCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
+                        (m_connection.current.ssl ? INTERNET_FLAG_SECURE : 0) |
+                        (m_redirectsAreOurs ? INTERNET_FLAG_NO_AUTO_REDIRECT : 0);
+    const wchar_t* acceptTypes[] = {L"*/*", nullptr};
+    m_request.Attach(HttpOpenRequestW(m_connection.winInetConnection.Get(), CKelString(m_method), CKelString(m_target),
+                                      nullptr, nullptr, acceptTypes, flags,
+                                      reinterpret_cast<DWORD_PTR>(&m_connection)));
+    if (!m_request.IsValid())
+        return KelWinInetErrorText(m_code, m_text);
+
+    // Added here and not passed again with each send, so that no line goes out twice.
+    const CKelString lines(m_headerLines);
+    return lines.IsEmpty() ||
+           HttpAddRequestHeadersW(m_request.Get(), lines, lines.GetLength(),
+                                  HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE) ||
+           KelWinInetErrorText(m_code, m_text);
+}
+
+bool CKelHttpWinInetExchange::Send() {
+    if (!SendOnce())
+        return false;
+    if (m_sendError != ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED || std::exchange(m_certificatesOffered, true))
+        return true;
+    if (!OfferCertificates())
+        return false;
+    AgainFirstBecause(m_verdict);
+    return SendOnce();
+}
+
+bool CKelHttpWinInetExchange::SendOnce() {
+    m_sendError = ERROR_SUCCESS;
+    m_verdict.Empty();
+    return m_transaction.HasBodyFile() ? SendFile() : SendMemory();
+}
+
+bool CKelHttpWinInetExchange::SendFile() {
+    if (ContentLength() > MAXDWORD)
+        return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload");
+    if (!BeginSend(ContentLength()))
+        return true;
+    const auto write = [&](const char* bytes, int32_t count) { return Write(bytes, count); };
+    const CKelStringA& prefix = m_transaction.bodyPrefix;
+    const CKelStringA& suffix = m_transaction.bodySuffix;
+    if (!Write(prefix, prefix.GetLength()) ||
+        !KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, write, m_code, m_text) ||
+        !Write(suffix, suffix.GetLength()))
+        return false;
+    EndSend();
+    return true;
+}
+
+bool CKelHttpWinInetExchange::SendMemory() {
+    KelExpect(m_transaction.bodyPrefix.IsEmpty() && m_transaction.bodySuffix.IsEmpty(), kStem, kPrefixWithoutFile);
+    const char* bytes = m_transaction.requestBody;
+    const int32_t length = m_transaction.requestBody.GetLength();
+    if (length >= kMemoryRequestLimit)
+        return KelFail(m_code, m_text, KelResult::BadInput, L"string too long to upload");
+    if (length < kSentAtOnceBelow) {
+        NoteSend(
+            HttpSendRequestW(m_request.Get(), nullptr, 0, length > 0 ? const_cast<char*>(bytes) : nullptr, length));
+        return true;
+    }
+    if (!BeginSend(length))
+        return true;
+    for (int32_t offset = 0; offset < length; offset += kKelWinInetBlockSize) {
+        if (!Write(bytes + offset, std::min(length - offset, kKelWinInetBlockSize)) ||
+            !KelHttpReportProgress(m_connection.progress, KelHttpProgressKind::Sending, offset,
+                                   m_transaction.reportProgress, m_code, m_text))
+            return false;
+    }
+    EndSend();
+    return true;
+}
+
+bool CKelHttpWinInetExchange::BeginSend(int64_t length) {
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = static_cast<DWORD>(length);
+    return NoteSend(HttpSendRequestExW(m_request.Get(), &buffers, nullptr, HSR_INITIATE,
+                                       reinterpret_cast<DWORD_PTR>(&m_connection)));
+}
+
+bool CKelHttpWinInetExchange::EndSend() {
+    return NoteSend(HttpEndRequestW(m_request.Get(), nullptr, 0, 0));
+}
+
+bool CKelHttpWinInetExchange::Write(const char* bytes, int32_t count) {
+    int64_t written = 0;
+    return count == 0 || CKelHttpConnection::WinInetWriteBody(m_request, bytes, count, written, m_code, m_text);
+}
+
+bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
+    if (succeeded)
+        return true;
+    m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
+    KelResult ignored = KelResult::Ok;
+    return KelWinInetErrorText(ignored, m_verdict);
+}
+
+bool CKelHttpWinInetExchange::OfferCertificates() {
+    m_connection.Log(KelHttpLogLevel::Step, L"Server requested Certificates, providing");
+    const CKelHolder<HCERTSTORE, CloseStore> store(CertOpenSystemStoreW(0, L"MY"));
+    if (!store)
+        return KelFail(m_text, KelGetFileErrorText(GetLastError(), m_code));
+    for (PCCERT_CONTEXT offer = nullptr; (offer = CertEnumCertificatesInStore(store, offer));) {
+        if (InternetSetOptionW(m_request.Get(), INTERNET_OPTION_CLIENT_CERT_CONTEXT, const_cast<CERT_CONTEXT*>(offer),
+                               sizeof(CERT_CONTEXT)))
+            continue;
+        KelResult ignored = KelResult::Ok;
+        CKelString refusal;
+        KelWinInetErrorText(ignored, refusal);
+        m_connection.Log(KelHttpLogLevel::Step, refusal);
+    }
+    return true;
+}

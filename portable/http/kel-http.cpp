@@ -1,0 +1,118 @@
+// From a URL to a finished transaction.
+#include "portable/http/kel-http.h"
+
+#include "portable/http/kel-http-target.h"
+
+#include "portable/file/kel-file.h"
+#include "portable/http/kel-http-body.h"
+#include "portable/http/kel-http-log.h"
+
+namespace {
+
+bool ReadWholeFile(const CKelString& path, CKelStringA& bytes, KelResult& code, CKelString& text) {
+    CKelFile file;
+    int64_t size = 0;
+    if (!KelOpenForRead(path, file, code, text))
+        return KelFailIn(L"cannot open file to read: ", text);
+    if (!file.GetSize(size, code, text))
+        return false;
+    if (size > kKelHttpMemoryBodyLimit)
+        return KelHttpFailTooLongForMemory(size, code, text);
+    // While `file` is open nobody can write to it, so the size holds.
+    return KelReadFileToString(path, static_cast<int32_t>(size), bytes, code, text);
+}
+
+bool ServeFile(CKelHttpTransaction& transaction, const CKelString& url, KelResult& code, CKelString& text) {
+    CKelString path;
+    if (!KelStripPrefixNoCase(url, L"file:///", path) && !KelStripPrefixNoCase(url, L"file://", path))
+        return KelFail(code, text, KelResult::BadInput, L"Bad File URL: " + url);
+    KelToBackslashes(path);
+    CKelStringA bytes;
+    if (!ReadWholeFile(path, bytes, code, text))
+        return KelFailIn(L"reading file://: ", text);
+    transaction.body.SetInMemory(bytes);
+    return true;
+}
+
+// 0 for a header that is missing or is no number.
+int32_t NumberHeader(const CKelHttpTransaction& transaction, const char* name) {
+    KelResult code = KelResult::Ok;
+    CKelString text;
+    int32_t number = 0;
+    return KelHttpParseDecimal(transaction.GetHeader(name), number, code, text) ? number : 0;
+}
+
+// A server must not pass its error off as one that tells of our own side, nor as none.
+KelResult ResultOfServerError(const CKelHttpTransaction& transaction) {
+    constexpr KelResult kReserved[] = {KelResult::Ok,       KelResult::ProxyAuth,        KelResult::Io,
+                                       KelResult::BadInput, KelResult::ConnectionClosed, KelResult::Stopped};
+    const auto result = static_cast<KelResult>(NumberHeader(transaction, "x-kel-err"));
+    return std::ranges::count(kReserved, result) > 0 ? KelResult::Protocol : result;
+}
+
+void TakeServersVerdict(const CKelHttpTransaction& transaction, KelResult& code, CKelString& text) {
+    if (transaction.status != kKelHttpNoStatus && transaction.headers.Lookup("reason")) {
+        const CKelStringA bytes = transaction.GetHeader("reason");
+        CKelString reason;
+        CKelString ignored;
+        text = L"server said: " + (KelFromUtf8(bytes, reason, ignored) ? reason : L"Bad UTF-8: " + CKelString(bytes));
+    }
+    if (transaction.headers.Lookup("x-kel-err"))
+        code = ResultOfServerError(transaction);
+}
+
+void LogResponse(const CKelHttpConnection& connection, const CKelHttpTransaction& transaction,
+                 const CKelString* error) {
+    CKelStringA headers;
+    KelHttpHeaderMapLogText(transaction.headers, headers);
+    CKelString line = KelFormat(L"CRsp<- %S:%d ", connection.configured.host.GetString(), connection.configured.port);
+    if (error)
+        line += L"ERR='" + *error + L"' ";
+    line.AppendFormat(L"%d '%S' h=[%S] b=%S", transaction.status, transaction.reason.GetString(), headers.GetString(),
+                      transaction.body.Describe().GetString());
+    connection.Log(KelHttpLogLevel::Detail, line);
+}
+
+}  // namespace
+
+bool CKelHttpTransaction::Run(CKelHttpConnection& connection, const CKelStringA& method, const CKelStringA& target,
+                              KelResult& code, CKelString& text) {
+    status = kKelHttpNoStatus;
+    code = KelResult::Ok;
+    static_cast<void>(body.FinishPending(connection.socket, code, text));
+    const bool succeeded = connection.SendAndReceive(method, target, *this, true, code, text);
+
+    sessionId = GetHeader("x-kel-session");
+    sequenceNumber = NumberHeader(*this, "x-kel-seqno");
+    if (!succeeded)
+        TakeServersVerdict(*this, code, text);
+    if (connection.IsLogging(KelHttpLogLevel::Detail))
+        LogResponse(connection, *this, succeeded ? nullptr : &text);
+    if (body.temporaryFile && !acceptBodyInFile)
+        return KelHttpFailTooLongForMemory(body.length, code, text);
+    return succeeded;
+}
+
+bool KelHttpPerform(CKelHttpTransaction& transaction, CKelHttpRequestOptions& options, const CKelStringA& method,
+                    CKelHttpProgress* progress, KelResult& code, CKelString& text) {
+    // No body of an earlier request can be waiting on a new connection.
+    transaction.ClearResponse();
+    if (KelHttpHasLineBreak(options.url))
+        return KelHttpFailBadUrl(options.url, code, text);
+    CKelUrl url;
+    if (!url.Crack(options.url))
+        return KelFail(code, text, KelResult::BadInput, L"cannot crack URL " + options.url);
+    if (url.GetScheme() == KelUrlScheme::File)
+        return ServeFile(transaction, options.url, code, text);
+    if (!KelHttpIsWebUrl(url))
+        return KelHttpFailBadUrl(options.url, code, text);
+
+    const KelHttpTarget server = KelHttpServerOf(url);
+    options.host = server.host;
+    options.port = server.port;
+    options.ssl = server.ssl;
+    options.plainProxyForm = server.plainProxyForm;
+    CKelHttpConnection connection;
+    return connection.Open(options, progress, code, text) &&
+           transaction.Run(connection, method, KelHttpRequestTargetOf(url), code, text);
+}
