@@ -36,8 +36,8 @@ public:
     bool IsConstructor() const { return m_kind == KelJsonKind::Constructor; }
     void SetParenthesized() { m_parenthesized = true; }
 
-    // Those that return bool are false for a value of another kind. For the setters and the others, which are marked,
-    // that is a fatal assertion. A setter that is false has stored nothing and deleted the value.
+    // A value of another kind answers false. Where a comment names the only kinds, another is a fatal assertion too.
+    // A setter that answers false has stored nothing and has deleted the value.
     [[nodiscard]] virtual bool GetInt64(int64_t&) const { return false; }
     [[nodiscard]] virtual bool GetInt(int32_t&) const { return false; }    // the low 32 bits
     [[nodiscard]] virtual bool GetDouble(double&) const { return false; }  // false for an integer
