@@ -38,7 +38,7 @@ constexpr DWORD SlotOf(DWORD cookie) {
 }  // namespace
 
 STDMETHODIMP CComConnectionPoint::QueryInterface(REFIID id, void** object) {
-    return ComAnswerQuery(ComFindInterface(id, {{__uuidof(IConnectionPoint), this}}), object);
+    return ComAnswerQuery(ComFindInterface(id, {ComPart<IConnectionPoint>(this)}), object);
 }
 
 STDMETHODIMP CComConnectionPoint::GetConnectionInterface(IID* id) {

@@ -62,7 +62,7 @@ public:
     }
 
 protected:
-    IUnknown* FindInterface(REFIID id) { return ComFindInterface(id, {{__uuidof(Interface), this}}); }
+    IUnknown* FindInterface(REFIID id) { return ComFindInterface(id, {ComPart<Interface>(this)}); }
 
 private:
     std::unique_ptr<Item[]> m_items;

@@ -37,6 +37,12 @@ struct ComInterfaceEntry {
     IUnknown* part;
 };
 
+// The entry for one of an object's bases:  ComPart<IOleWindow>(this).
+template <class Interface>
+ComInterfaceEntry ComPart(Interface* part) {
+    return {__uuidof(Interface), part};
+}
+
 // The part that answers `id`, without a reference, or null. The first entry also answers IUnknown.
 inline IUnknown* ComFindInterface(REFIID id, std::initializer_list<ComInterfaceEntry> map) {
     if (id == __uuidof(IUnknown))

@@ -60,7 +60,7 @@ protected:
     ~CTwBrowserImpl();
 
     void FinalRelease() { Detach(); }
-    IUnknown* FindInterface(REFIID id) { return ComFindInterface(id, {{__uuidof(IServiceProvider), this}}); }
+    IUnknown* FindInterface(REFIID id) { return ComFindInterface(id, {ComPart<IServiceProvider>(this)}); }
     HRESULT FindService(REFGUID service, REFIID id, void*& object) override;
 
 private:

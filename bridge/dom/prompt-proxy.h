@@ -27,7 +27,7 @@ protected:
     ~CTwFirefoxPromptProxyImpl();
 
     IUnknown* FindInterface(REFIID id) {
-        return ComFindInterface(id, {{IID_IMozPromptDialog, this}, {IID_IDispatch, this}});
+        return ComFindInterface(id, {ComPart<IMozPromptDialog>(this), ComPart<IDispatch>(this)});
     }
 
 private:

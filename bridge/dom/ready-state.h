@@ -18,5 +18,5 @@ enum class TwReadyState : int {
 // Case counts. The empty text is None.
 TwReadyState TwReadyStateToNumber(const CKelString& text);
 
-// What a document's readyState answers: `text` as it is spelled when it names a state in any case, else "initial".
+// What a document answers: `text` as it is spelled when, in any case, it names a state but Initial; else "initial".
 CKelString TwDocumentReadyState(const CKelString& text);
