@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -14,7 +15,8 @@ using LengthCounts = std::array<int, kKelHuffmanMaxLength + 1>;
 class CTree {
 public:
     explicit CTree(std::span<const uint16_t> frequencies) {
-        for (uint16_t symbol = 0; symbol < frequencies.size(); ++symbol) {
+        const auto symbolCount = static_cast<uint16_t>(frequencies.size());
+        for (uint16_t symbol = 0; symbol < symbolCount; ++symbol) {
             if (frequencies[symbol] != 0)
                 Push({frequencies[symbol], 0, symbol});
         }
@@ -52,7 +54,9 @@ private:
         uint16_t height;
         uint16_t node;
 
-        auto operator<=>(const Subtree&) const = default;
+        bool operator>(const Subtree& other) const {
+            return std::tie(weight, height, node) > std::tie(other.weight, other.height, other.node);
+        }
     };
 
     void Push(Subtree subtree) {
