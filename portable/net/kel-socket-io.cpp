@@ -102,9 +102,14 @@ bool CKelSocket::Refill(KelResult& code, CKelString& text) {
     return false;
 }
 
+// Wine hands out a reset that it noticed before the receive as a plain end of the stream. An empty send still tells.
+bool CKelSocket::WasReset() const {
+    return send(m_handle, "", 0, 0) == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET;
+}
+
 bool CKelSocket::ReceivePlain(KelResult& code, CKelString& text) {
     const int count = recv(m_handle, m_receiveBuffer, kBufferSize, 0);
-    if (count == SOCKET_ERROR)
+    if (count == SOCKET_ERROR || (count == 0 && WasReset()))
         return FailWithLastError("receiving data", code, text);
     m_receiveLength = count;
     return true;

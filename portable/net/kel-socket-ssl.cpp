@@ -101,8 +101,12 @@ bool CKelSocket::ReceiveSsl(KelResult& code, CKelString& text) {
         return KelFail(code, text, KelResult::BadInput, kNotInitialized);
     ERR_clear_error();
     const int count = SSL_read(m_ssl, m_receiveBuffer, kBufferSize);
-    const int socketError = WSAGetLastError();
-    const int kind = SSL_get_error(m_ssl, count);
+    int socketError = WSAGetLastError();
+    int kind = SSL_get_error(m_ssl, count);
+    if (kind == SSL_ERROR_ZERO_RETURN && BIO_eof(SSL_get_rbio(m_ssl)) && WasReset()) {
+        kind = SSL_ERROR_SYSCALL;
+        socketError = WSAECONNRESET;
+    }
     if (kind == SSL_ERROR_NONE)
         m_receiveLength = count;
     if (kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN)

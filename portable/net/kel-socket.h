@@ -86,6 +86,7 @@ private:
     bool SendFullBuffer(KelResult& code, CKelString& text);
     bool Refill(KelResult& code, CKelString& text);
     bool ReceivePlain(KelResult& code, CKelString& text);
+    bool WasReset() const;
     bool FailWithLastError(const char* action, KelResult& code, CKelString& text) const;
 
     bool Handshake(const CKelStringA& host, KelResult& code, CKelString& text);

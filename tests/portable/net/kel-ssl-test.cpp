@@ -1,0 +1,148 @@
+// TLS connections to the servers of kel-ssl-test.py.
+#include "portable/net/kel-ssl.h"
+
+#include "portable/net/kel-socket.h"
+#include "tests/support/peer-environment.h"
+#include "tests/support/test.h"
+
+namespace {
+
+struct Client {
+    bool Connect(const char* server, const char* host = "localhost") {
+        return socket.Connect(host, PeerPort(server), true, code, text);
+    }
+    // Returns the server name that the scripted server was sent.
+    CKelStringA Greet(const CKelStringA& ending) {
+        CKelStringA line;
+        bool end = false;
+        REQUIRE(socket.Send(ending.GetString(), ending.GetLength(), code, text));
+        REQUIRE(socket.ReceiveLine(line, end, code, text));
+        REQUIRE(socket.Send(".", 1, code, text));
+        return line;
+    }
+    bool Fetch(const CKelStringA& path) {
+        return socket.Write("GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n", code, text) &&
+               socket.Flush(code, text) && socket.ReceiveTail(tail, code, text);
+    }
+    CKelString Outcome() const { return KelFormat(L"%d ", code) + text; }
+
+    CKelSocket socket;
+    CKelStringA tail;
+    KelResult code = KelResult::Ok;
+    CKelString text;
+};
+
+}  // namespace
+
+TEST_CASE_FIXTURE(Client, "an answer of many records arrives whole") {
+    REQUIRE(Connect("APACHE_TLS_PORT"));
+    REQUIRE(Fetch("/chunked?100000"));
+    std::string expected;
+    for (int i = 0; i < 100000; ++i)
+        expected += static_cast<char>(i % 251);
+    CHECK(tail.GetView().ends_with("\r\n\r\n" + expected));
+}
+
+TEST_CASE_FIXTURE(Client, "the handshake names the host, but not an address") {
+    REQUIRE(Connect("GOOD"));
+    CHECK(Greet("close") == "localhost");
+    REQUIRE(Connect("GOOD", "127.0.0.1"));
+    CHECK(Greet("close") == "None");
+}
+
+TEST_CASE("the certificate must be trusted, current and issued for the host") {
+    const auto mismatch = [](const char* name, const char* host) {
+        return KelFormat(L"2 Name in certificate '%S' doesn't match server name '%S'", name, host);
+    };
+    const struct {
+        const char* server;
+        const char* host;
+        CKelString outcome;
+    } cases[] = {
+        {"GOOD", "LocalHost", L"0 "},
+        {"GOOD", "other.test", mismatch("localhost", "other.test")},
+        {"GOOD", "127.0.0.2", mismatch("localhost", "127.0.0.2")},
+        {"WILDCARD", "a.site.test", L"0 "},
+        {"WILDCARD", "a.b.site.test", mismatch("cn.test", "a.b.site.test")},
+        {"WILDCARD", "site.test", mismatch("cn.test", "site.test")},
+        {"WILDCARD", "ax.b.test", mismatch("cn.test", "ax.b.test")},
+        {"WILDCARD", "cn.test", mismatch("cn.test", "cn.test")},
+        {"COMMON_NAME", "cn.test", L"0 "},
+        {"EXPIRED", "localhost", L"2 No Certificate or it does not verify (error 10): certificate has expired"},
+        {"STRANGER", "localhost",
+         L"2 No Certificate or it does not verify (error 20): unable to get local issuer certificate"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        REQUIRE(client.socket.Connect("127.0.0.1", PeerPort(c.server), false, client.code, client.text));
+        const bool started = client.socket.StartSsl(c.host, true, {}, client.code, client.text);
+        CHECK(client.Outcome() == c.outcome);
+        CHECK(started == (c.outcome == L"0 "));
+        // Nothing goes to a peer that failed the check.
+        CHECK(client.socket.Send("secret", 6, client.code, client.text) == started);
+    }
+}
+
+TEST_CASE_FIXTURE(Client, "a server that speaks no TLS 1.2 is refused") {
+    for (const char* server : {"OUTDATED", "APACHE_PORT"}) {
+        CHECK_FALSE(Connect(server));
+        CHECK(Outcome().Left(35) == L"7 cannot switch to SSL mode: error:");
+        CHECK_FALSE(socket.IsOpen());
+        CHECK(KelSslAllErrors() == L"");
+    }
+}
+
+TEST_CASE_FIXTURE(Client, "a close ends the stream, with or without notice; a reset fails it") {
+    for (const char* ending : {"notify", "close"}) {
+        REQUIRE(Connect("GOOD"));
+        Greet(ending);
+        CHECK(socket.ReceiveTail(tail, code, text));
+    }
+    REQUIRE(Connect("GOOD"));
+    Greet("reset");
+    CHECK_FALSE(socket.ReceiveTail(tail, code, text));
+    CHECK(Outcome() == KelFormat(L"3 getting tail: SSL read error: [receiving data localhost:%d]: "
+                                 L"Connection was reset by remote machine",
+                                 PeerPort("GOOD")));
+    CHECK_FALSE(socket.Send("a", 1, code, text));
+    CHECK(code == KelResult::Io);
+    CHECK_FALSE(socket.IsOpen());
+}
+
+TEST_CASE_FIXTURE(Client, "a failed handshake is tried again with the same time-out, which fails a stalled read") {
+    socket.SetTimeOuts(0, 3);
+    REQUIRE(Connect("FLAKY"));
+    CHECK(Outcome() == L"0 ");
+    Greet("stall");
+    CHECK_FALSE(socket.ReceiveTail(tail, code, text));
+    CHECK(code == KelResult::Io);
+    CHECK(text.GetView().ends_with(L"Time out"));
+}
+
+TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from the file") {
+    REQUIRE(Connect("APACHE_CLIENT_PORT"));
+    CHECK_FALSE(socket.ReceiveTail(tail, code, text));
+    CHECK(Outcome() == L"7 getting tail: Client certificate is required for this connection");
+
+    socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));
+    REQUIRE(Connect("APACHE_CLIENT_PORT"));
+    REQUIRE(Fetch("/echo"));
+    CHECK(tail.Find("X-Client: Test Client\r\n") > 0);
+}
+
+TEST_CASE_FIXTURE(Client, "an unusable client certificate file fails the connection") {
+    const struct {
+        CKelString path;
+        const wchar_t* outcome;
+    } cases[] = {
+        {PeerText("KEYLESS_CERTIFICATE"), L"5 Failed to parse RSA PEM key"},
+        {PeerText("ELLIPTIC_CERTIFICATE"), L"5 Failed to parse RSA PEM key"},
+        {L"C:\\windows\\win.ini", L"5 Failed to parse PEM certificate"},
+        {L"C:\\missing.pem", L"missing.pem"},
+    };
+    for (const auto& c : cases) {
+        socket.SetClientCertificateFile(c.path);
+        CHECK_FALSE(Connect("GOOD"));
+        CHECK_MESSAGE(Outcome().Find(c.outcome) >= 0, Outcome());
+    }
+}

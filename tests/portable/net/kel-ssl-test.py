@@ -1,0 +1,63 @@
+"""TLS servers for kel-ssl-test.cpp: Apache, and scripted ones with odd certificates and odd endings."""
+
+import contextlib
+import socket
+import ssl
+import struct
+import sys
+import threading
+import warnings
+
+from peers import Apache, Authority, run_test
+
+
+def converse(context, connection):
+    """Answers one line, which says how the connection is to end, with the server name that the client sent."""
+    with contextlib.suppress(OSError), context.wrap_socket(connection, server_side=True) as tls:
+        ending = tls.recv(100).strip()
+        tls.sendall(f"{getattr(tls, 'asked_for', None)}\n".encode())
+        tls.recv(1)
+        if ending == b"notify":
+            tls.unwrap()
+        elif ending == b"reset":
+            tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        elif ending == b"stall":
+            tls.recv(1)
+
+
+def serve(context, drop_every_other=False):
+    context.sni_callback = lambda tls, name, _: setattr(tls, "asked_for", name)
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def accept():
+        while True:
+            if drop_every_other:
+                listener.accept()[0].close()
+            threading.Thread(target=converse, args=(context, listener.accept()[0]), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+def outdated(context):
+    warnings.simplefilter("ignore", DeprecationWarning)
+    context.set_ciphers("DEFAULT:@SECLEVEL=0")
+    context.minimum_version = context.maximum_version = ssl.TLSVersion.TLSv1_1
+    return context
+
+
+with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache:
+    keyless = authority.folder / "keyless.pem"
+    keyless.write_text(apache.client_certificate.read_text().partition("-----BEGIN PRIVATE")[0])
+    sys.exit(run_test({
+        **apache.environment(),
+        "GOOD": serve(authority.server_context()),
+        "FLAKY": serve(authority.server_context(), drop_every_other=True),
+        "WILDCARD": serve(authority.server_context(common_name="cn.test", names=["DNS:*.site.test", "DNS:a*.b.test"])),
+        "COMMON_NAME": serve(authority.server_context(common_name="cn.test", names=[])),
+        "EXPIRED": serve(authority.server_context(days=-1)),
+        "STRANGER": serve(stranger.server_context()),
+        "OUTDATED": serve(outdated(authority.server_context())),
+        "KEYLESS_CERTIFICATE": keyless,
+        "ELLIPTIC_CERTIFICATE": authority.issue(),
+    }, trusted=authority.root))

@@ -1,0 +1,37 @@
+// A TCP listener on a free loopback port. Connections to it succeed before they are accepted, so it needs no thread.
+#pragma once
+
+#include <winsock2.h>
+
+#include "portable/base/kel-base.h"
+#include "portable/net/kel-socket.h"
+#include "tests/support/test.h"
+
+using SocketHolder = CKelHolder<SOCKET, closesocket>;
+
+class LoopbackListener {
+public:
+    // A port that refuses is held too, so that nobody else takes it.
+    enum class Mode { Listening, Refusing };
+
+    explicit LoopbackListener(Mode mode = Mode::Listening) {
+        KelResult code = KelResult::Ok;
+        CKelString text;
+        REQUIRE(KelSocketStartup(code, text));
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, 0));
+        m_address.sin_family = AF_INET;
+        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof(m_address);
+        REQUIRE(bind(m_socket, reinterpret_cast<sockaddr*>(&m_address), size) == 0);
+        REQUIRE(getsockname(m_socket, reinterpret_cast<sockaddr*>(&m_address), &size) == 0);
+        if (mode == Mode::Listening)
+            REQUIRE(listen(m_socket, SOMAXCONN) == 0);
+    }
+
+    int Port() const { return ntohs(m_address.sin_port); }
+    SocketHolder Accept() const { return SocketHolder(accept(m_socket, nullptr, nullptr)); }
+
+private:
+    SocketHolder m_socket;
+    sockaddr_in m_address = {};
+};
