@@ -1,0 +1,57 @@
+// Finds and loads the engine's DLL, and keeps it loaded while its code may be on the stack.
+#pragma once
+
+#include <windows.h>
+
+#include <unknwn.h>
+
+#include "portable/base/kel-base.h"
+#include "portable/text/kel-string.h"
+
+// As the first successful "Initialize" found it; every later load uses it.
+extern CKelString g_strEngineDllPath;
+
+// Tries `path` (against `baseFolder` when it is relative), that folder and the two above it, then the registry.
+[[nodiscard]] bool TwFindEngineDll(const CKelString& path, const CKelString& baseFolder, CKelString& found);
+
+// One load of the engine, with the anchor object that the engine expects for each.
+class CTwEngineModule {
+public:
+    CTwEngineModule() = default;
+    CTwEngineModule(const CTwEngineModule&) = delete;
+    CTwEngineModule& operator=(const CTwEngineModule&) = delete;
+    ~CTwEngineModule() { Free(); }
+
+    // Frees an earlier load first. The holder is empty after a failure.
+    [[nodiscard]] bool Load(const CKelString& path);
+    // The engine stays mapped until the outermost command ends, so objects that a caller still holds stay callable.
+    void Free();
+
+    // A failure leaves the load as it was and `object` empty. A load that was freed meanwhile is a failure.
+    template <class Interface>
+    [[nodiscard]] bool CreateObject(REFCLSID classId, CKelComPtr<Interface>& object) {
+        object.Attach(static_cast<Interface*>(CreateRaw(classId, __uuidof(Interface))));
+        return object.Get() != nullptr;
+    }
+
+private:
+    void* CreateRaw(REFCLSID classId, REFIID interfaceId);
+
+    CKelModule m_module;
+    CKelComPtr<IUnknown> m_anchor;
+};
+
+// Marks a scope in which the engine's code may be on the stack. The last load of the engine is really freed only at
+// the end of a command that runs inside no other such scope.
+class CTwEngineInUse {
+public:
+    enum class Scope { Command, ScriptCall };
+
+    explicit CTwEngineInUse(Scope scope);
+    CTwEngineInUse(const CTwEngineInUse&) = delete;
+    CTwEngineInUse& operator=(const CTwEngineInUse&) = delete;
+    ~CTwEngineInUse();
+
+private:
+    const Scope m_scope;
+};
