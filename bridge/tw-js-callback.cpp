@@ -1,0 +1,100 @@
+// The set of live functions, and the forms of the calls.
+#include "bridge/tw-js-callback.h"
+
+#include "bridge/tw-engine-module.h"
+#include "bridge/tw-proxy-sites.h"
+#include "platform/startup-order.h"
+#include "portable/collections/kel-map.h"
+
+namespace {
+
+// A proxy that is still there at exit releases its callbacks after the set has gone.
+bool g_liveSetDestroyed;
+
+struct CLiveSet : CKelMap<uintptr_t, int> {
+    ~CLiveSet() { g_liveSetDestroyed = true; }
+};
+
+CLiveSet g_mapLiveJSCallbacks TW_STARTUP(LiveJsCallbacks);
+
+uintptr_t KeyOf(TwJsFunction function) {
+    return reinterpret_cast<uintptr_t>(function);
+}
+
+}  // namespace
+
+CJSCallback* CJSCallback::Create(TwJsFunction function) {
+    return function ? new CJSCallback(function) : nullptr;
+}
+
+CJSCallback::CJSCallback(TwJsFunction function) : m_function(function) {
+    if (KelRequire(function != nullptr, kProxyStem, kCallbackWithoutFunction) && !g_liveSetDestroyed)
+        g_mapLiveJSCallbacks.SetAt(KeyOf(function), 0);
+}
+
+CJSCallback::~CJSCallback() {
+    Withdraw(m_function);
+}
+
+void CJSCallback::Withdraw(TwJsFunction function) {
+    if (!g_liveSetDestroyed)
+        g_mapLiveJSCallbacks.RemoveKey(KeyOf(function));
+}
+
+void CJSCallback::WithdrawAll() {
+    if (!g_liveSetDestroyed)
+        g_mapLiveJSCallbacks.RemoveAll();
+}
+
+bool CJSCallback::Call(std::span<Value> arguments, Value* answer) {
+    if (g_liveSetDestroyed || !g_mapLiveJSCallbacks.Lookup(KeyOf(m_function)))
+        return false;
+    const CTwEngineInUse callerMayBeTheEngine(CTwEngineInUse::Scope::ScriptCall);
+    return m_function(static_cast<int>(arguments.size()), arguments.data(), answer);
+}
+
+bool CJSCallback::CallWithTexts(Value* answer, auto... texts) {
+    Value arguments[] = {TwTextArgument(texts)...};
+    return Call(arguments, answer);
+}
+
+bool CJSCallback::CallString(const wchar_t* name) {
+    return CallWithTexts(nullptr, name);
+}
+
+bool CJSCallback::CallStringBool(const wchar_t* name, bool flag) {
+    Value arguments[] = {TwTextArgument(name), TwFlagArgument(flag)};
+    return Call(arguments, nullptr);
+}
+
+bool CJSCallback::CallNavigate(const wchar_t* url, const wchar_t* target) {
+    return CallWithTexts(nullptr, L"Navigate", url, target, L"", L"", L"");
+}
+
+void CJSCallback::CallAccept() {
+    CallString(L"Accept");
+}
+
+void CJSCallback::CallPutField(const wchar_t* name, const wchar_t* value) {
+    Value unread = {};
+    CallWithTexts(&unread, L"PutField", name, value);
+}
+
+bool CJSCallback::CallGetField(const wchar_t* name, CKelString& value) {
+    Value answer = {};
+    if (!CallWithTexts(&answer, L"GetField", name) || !answer.szValue)
+        return false;
+    value = answer.szValue;
+    return true;
+}
+
+CKelString CJSCallback::CallGetString(const wchar_t* name) {
+    Value answer = {};
+    return CallWithTexts(&answer, name) ? answer.szValue : nullptr;
+}
+
+CKelString CJSCallback::CallFunction(const wchar_t* name, const wchar_t* text1, const wchar_t* text2,
+                                     const wchar_t* text3, const wchar_t* text4, const wchar_t* text5) {
+    Value answer = {};
+    return CallWithTexts(&answer, name, text1, text2, text3, text4, text5) ? answer.szValue : nullptr;
+}

@@ -1,0 +1,161 @@
+// The steps of a report, from the log entry to the ticket page.
+#include "strings/crash/TwBadError.h"
+
+#include <optional>
+
+#include "platform/seh-guard.h"
+#include "portable/base/kel-tls.h"
+#include "portable/file/kel-path.h"
+#include "portable/trace/kel-mini-trace.h"
+#include "strings/crash/TwCrashArchive.h"
+#include "strings/crash/TwCrashDialogs.h"
+#include "strings/crash/TwCrashNotes.h"
+#include "strings/crash/TwCrashUpload.h"
+#include "strings/crash/TwSystemInfo.h"
+#include "tw-settings.h"
+#include "windows/KelFile.h"
+#include "windows/ProcessesInfo.h"
+
+namespace {
+
+constexpr char kUploadPath[] = "/php/error-tw.php";
+constexpr UINT kAlarmStyle = MB_SYSTEMMODAL | MB_ICONERROR;
+
+// Software that is known to crash the processes around it.
+const struct Culprit {
+    const wchar_t* modules[2];
+    const wchar_t* logNote;
+    const wchar_t* advice;
+} kCulprits[] = {
+    {{L"kmw_dll.dll", L"shw95dll.dll"},
+     L"\r\nkmw_dll or shw95dll found",
+     L"You have Kensington Mouse Works software\nthat was reported to crash other processes.\n"
+     L"Such crash just occurred and KMW_DLL.DLL or SHW95DLL.DLL is in memory.\n"
+     L"Uninstall KMW -- you mouse will work without it."},
+    {{L"gdiwxp.dll"},
+     L"\r\ngdiwxp.dll found",
+     L"You have GDIWXP.DLL which is password stealing software\nthat was reported to crash other processes.\n"
+     L"Such crash just occurred and GDIWXP.DLL is in memory.\n"
+     L"Remove GDIWXP.DLL using spyware removal tool or manually."},
+};
+
+const Culprit* FindCulprit() {
+    CKelString list;
+    TwGetProcessAndModuleList(list, false, true);
+    for (const Culprit& culprit : kCulprits) {
+        for (const wchar_t* module : culprit.modules) {
+            if (module && list.Find(module) >= 0)
+                return &culprit;
+        }
+    }
+    return nullptr;
+}
+
+// Remembers `pointers` as the thread's last reported exception, and tells whether they already were.
+bool WasReportedLast(EXCEPTION_POINTERS* pointers) {
+    if (g_kelTls.GetSlot(KelTlsSlot::LastReportedException) == pointers)
+        return true;
+    g_kelTls.SetSlot(KelTlsSlot::LastReportedException, pointers);
+    return false;
+}
+
+void OpenTicketPage(bool uploaded) {
+    const CKelString url = CKelString(kTicketPageUrl) + (uploaded ? L"?describe_coredump" : L"");
+    CKelString error;
+    if (!KelShellEx(url, L"open", nullptr, false, nullptr, nullptr, error, false))
+        TwShowReportFailure(L"Cannot show web page: " + error);
+}
+
+// Owns the dialogs, so that they go with it even when a fault abandons the frames of Run.
+class CReport {
+public:
+    CReport(EXCEPTION_POINTERS* pointers, const CKelString& message) : m_pointers(pointers), m_message(message) {
+        g_kelTls.SetSlot(KelTlsSlot::ReportInProgress, this);
+    }
+    ~CReport() { g_kelTls.SetSlot(KelTlsSlot::ReportInProgress, nullptr); }
+
+    static bool IsInProgress() { return g_kelTls.GetSlot(KelTlsSlot::ReportInProgress) != nullptr; }
+
+    void Run(bool memoryFull) {
+        TwOpenDebugLog(nullptr);
+        if (memoryFull)
+            return TellMemoryIsFull();
+        TwCheckModuleSignature();
+        TwLogCrashEntry(L"Tarnwick.dll signature: " + g_strModuleSignatureState);
+        if (const Culprit* culprit = FindCulprit())
+            return Blame(*culprit);
+        if (!WriteArchive() || !UserAgrees())
+            return;
+        const bool uploaded = Upload();
+        if (!uploaded || m_question->ShouldOpenTicketPage())
+            OpenTicketPage(uploaded);
+    }
+
+private:
+    void TellMemoryIsFull() {
+        TwLogCrashEntry(m_message + L"\r\nMemory is full");
+        MessageBoxW(nullptr,
+                    L"NOT ENOUGH system RESOURCES or MEMORY.\nTo reduce memory requirements, CLOSE unused windows.\n"
+                    L"We strongly recomment to REBOOT now, because after\n"
+                    L"resource/memory overflow many programs will become unstable.",
+                    L"Out of Resources/Memory", kAlarmStyle);
+    }
+
+    void Blame(const Culprit& culprit) {
+        TwLogCrashEntry(m_message + culprit.logNote);
+        MessageBoxW(nullptr, culprit.advice, L"Exception in Tarnwick caused by Others", kAlarmStyle);
+    }
+
+    bool WriteArchive() {
+        wchar_t tempFolder[MAX_PATH];
+        const DWORD length = GetTempPathW(MAX_PATH, tempFolder);
+        if (length == 0 || length >= MAX_PATH) {
+            TwLogCrashEntry(m_message);
+            return false;
+        }
+        m_progress.Create();
+        m_progress.SetMessage(L"Tarnwick Crash");
+        m_archivePath = TwMakeCrashArchivePath(tempFolder);
+        m_progress.SetMessage(L"\\" + KelPathGetFileName(m_archivePath));
+
+        CKelString error;
+        if (TwBuildCrashArchive(m_progress, m_archivePath, tempFolder, m_pointers, m_message, false, error))
+            return true;
+        m_progress.DestroyWindow();
+        TwShowReportFailure(L"Cannot create diagnostic file: " + error);
+        return false;
+    }
+
+    bool UserAgrees() { return m_question.emplace(m_archivePath).DoModal(GetActiveWindow()) == IDOK; }
+
+    bool Upload() {
+        m_progress.SetMessage(
+            KelFormat(L"Sending Crash Report to %s:\n%s", kSupportHostName, m_archivePath.GetString()));
+        CKelStringA response;
+        KelResult code = KelResult::Ok;
+        CKelString text;
+        return TwUploadCrashReport(CKelStringA(TwGetProductVersion()), CKelStringA(kSupportHost), kUploadPath,
+                                   m_archivePath, response, code, text);
+    }
+
+    EXCEPTION_POINTERS* const m_pointers;
+    const CKelString& m_message;
+    CKelString m_archivePath;
+    CTwCrashProgressDialog m_progress;
+    std::optional<CTwCrashQuestionDialog> m_question;
+};
+
+}  // namespace
+
+void TwReportBadError(EXCEPTION_POINTERS* pointers, const CKelString& message, bool memoryFull, bool showDuplicates,
+                      int) noexcept {
+    memoryFull = memoryFull || GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    RunContained([&] {
+        KelMiniTrace(L"BADE: mf=%d sd=%d msg=%s|\n", L"TwReportBadError: bMemoryFull=%d bShowDups=%d msg=[[%s]]\n",
+                     memoryFull, showDuplicates, message.GetString());
+        if (CReport::IsInProgress() || (!showDuplicates && WasReportedLast(pointers)))
+            return;
+        CReport report(pointers, message);
+        RunContained([&] { report.Run(memoryFull); });
+    });
+}
