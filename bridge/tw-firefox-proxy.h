@@ -56,7 +56,8 @@ public:
     bool OnUIEvent(const CKelString& browserId, const CKelString& event);
     bool ShowOptions();
 
-    bool OnMessage(const CKelString& browserId, const CKelString& frameId, const TwMessage& message, CKelString& answer);
+    bool OnMessage(const CKelString& browserId, const CKelString& frameId, const TwMessage& message,
+                   CKelString& answer);
     bool OnPromptOpened(const CKelString& browserId, CJSCallback* callback);
     // Notes that the add-on had a script error. The text may hold a page's secrets and is not kept.
     static bool Trace(const CKelString& text);

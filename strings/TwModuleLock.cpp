@@ -91,7 +91,8 @@ bool TwUnlockModule(bool locked, const void* tag) {
     const LONG loads = InterlockedDecrement(&g_nLoadLibraryCount);
     const BOOL freed = FreeLibrary(OwnModule());
     KelExpect(freed, kStem, kCannotFree);
-    KelMiniTrace(L"FL %p rc=%d LL=%d ML=%d\n", L"TwUnlockModule: %p: %d, %d loads, %d locks\n", tag, freed, loads, locks);
+    KelMiniTrace(L"FL %p rc=%d LL=%d ML=%d\n", L"TwUnlockModule: %p: %d, %d loads, %d locks\n", tag, freed, loads,
+                 locks);
     return false;
 }
 
@@ -103,7 +104,8 @@ void TwStartUnloadThread() {
 
     CKelLocalMem<> record(LocalAlloc(LHND, sizeof(UnloadRecord)));
     DWORD threadId = 0;
-    CKelHandle thread(record ? CreateThread(nullptr, 0, UnloadThreadProc, record, CREATE_SUSPENDED, &threadId) : nullptr);
+    CKelHandle thread(record ? CreateThread(nullptr, 0, UnloadThreadProc, record, CREATE_SUSPENDED, &threadId)
+                             : nullptr);
     if (!thread)
         return ReportFailure(L"FSFct: e=%x\n", L"TwStartUnloadThread: CreateThread: %x\n", kCannotCreateThread);
 
