@@ -12,7 +12,7 @@ DISPID FindFunction(const wchar_t* name) {
     const auto functions = KelPacFunctions();
     for (size_t i = 0; i < functions.size(); ++i) {
         if (wcscmp(functions[i].name, name) == 0)
-            return static_cast<DISPID>(i + 1);
+            return static_cast<DISPID>(i) + 1;
     }
     return DISPID_UNKNOWN;
 }
