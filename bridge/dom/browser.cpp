@@ -1,0 +1,121 @@
+// The emulated browser: attaching it to the engine, its frames and its window.
+#include "bridge/dom/browser.h"
+
+#include <utility>
+
+#include "bridge/dom/frame.h"
+#include "bridge/tw-firefox-proxy.h"
+#include "bridge/tw-js-callback.h"
+#include "bridge/tw-proxy-sites.h"
+#include "windows/KelWin.h"
+
+namespace {
+
+enum Site { kNoIdentity = 1032, kNoFrame = 1103 };
+
+bool SetSiteOf(const CKelComPtr<IUnknown>& helper, IUnknown* site) {
+    CKelComPtr<IObjectWithSite> sited;
+    return SUCCEEDED(helper.QueryInterface(sited)) && sited && SUCCEEDED(sited->SetSite(site));
+}
+
+}  // namespace
+
+HWND TwFindWindowOfClass(const wchar_t* className) {
+    const HWND foreground = GetForegroundWindow();
+    if (foreground && IsWindowVisible(foreground) && KelIsWindowClass(foreground, className))
+        return foreground;
+    const HWND next = KelFindWindow({.className = className, .startAfter = foreground});
+    return next ? next : KelFindWindow({.className = className});
+}
+
+CTwBrowserImpl::CTwBrowserImpl() = default;
+CTwBrowserImpl::~CTwBrowserImpl() = default;
+
+bool CTwBrowserImpl::Attach(CTarnwickProxy* owner, CJSCallback* callback) {
+    if (m_helper)
+        return true;
+    const CKelComPtr self(this);
+    m_topFrame = CComObject<CTwBrowserFrameImpl>::Create();
+    m_topFrame->MakeTopFrameOf(this);
+    if (!CreateHelper(owner) || !SiteHelper(callback))
+        return false;
+    // The engine may have had the browser removed from inside any of those calls.
+    return m_topFrame != nullptr;
+}
+
+bool CTwBrowserImpl::CreateHelper(CTarnwickProxy* owner) {
+    if (!m_engineModule.Load(g_strEngineDllPath))
+        return false;
+    m_owner = owner;
+    return m_engineModule.CreateObject(CLSID_TarnwickBrowserHelper, m_helper);
+}
+
+bool CTwBrowserImpl::SiteHelper(CJSCallback* callback) {
+    m_callback = callback;
+    CKelComPtr<IUnknown> site;
+    if (!KelRequire(SUCCEEDED(QueryInterface(IID_IUnknown, site.PutVoid())), kProxyStem, kNoIdentity))
+        return false;
+    if (!SetSiteOf(CKelComPtr(m_helper), site)) {
+        m_callback.Release();
+        return false;
+    }
+    m_helper.QueryInterface(m_helperBridge);
+    return true;
+}
+
+void CTwBrowserImpl::Detach() {
+    const CKelComPtr self(this);
+    DropFrames();
+    if (const CKelComPtr helper = std::move(m_helper))
+        SetSiteOf(helper, nullptr);
+    m_helperBridge.Release();
+    m_callback.Release();
+    m_engineModule.Free();
+    // A frame that was added from inside those calls would hold the browser for ever.
+    DropFrames();
+}
+
+// A dying frame releases its sinks, which may call back, so the frames leave the browser first.
+void CTwBrowserImpl::DropFrames() {
+    const CKelComPtr topFrame = std::move(m_topFrame);
+    const FrameMap frames = std::move(m_frames);
+    for (const auto& entry : frames)
+        entry.value->Reset();
+    if (topFrame)
+        topFrame->Reset();
+}
+
+bool CTwBrowserImpl::FindFrame(const CKelString& id, CKelComPtr<CTwBrowserFrameImpl>& frame) const {
+    const auto* entry = m_frames.Lookup(id);
+    if (entry)
+        frame = entry->value;
+    return entry != nullptr;
+}
+
+bool CTwBrowserImpl::CreateFrame(const CKelString& id, bool isTop, CKelComPtr<CTwBrowserFrameImpl>& frame,
+                                 CJSCallback* callback) {
+    if (isTop)
+        frame = m_topFrame;
+    if (isTop && frame)
+        frame->Reset();
+    if (!frame)
+        frame = CComObject<CTwBrowserFrameImpl>::Create();
+    if (!KelExpect(frame, kProxyStem, kNoFrame))
+        return false;
+    frame->SetFrameInfo(callback, this, id);
+    return m_frames.SetAt(id, frame) != nullptr;
+}
+
+void CTwBrowserImpl::RemoveFrame(const CKelString& id) {
+    m_frames.RemoveKey(id);
+}
+
+void CTwBrowserImpl::FindMozillaWindow() {
+    if (const HWND window = TwFindWindowOfClass(L"MozillaWindowClass"))
+        m_mozillaWindow = window;
+}
+
+HRESULT CTwBrowserImpl::FindService(REFGUID service, REFIID id, void*& object) {
+    const CKelComPtr<IServiceProvider> services = m_topFrame.Get();
+    return services ? services->QueryService(service, id, &object) : E_NOINTERFACE;
+}
