@@ -45,6 +45,7 @@ bool CKelHttpConnection::Connect(bool logProxy, bool resetTarget, CKelHttpProgre
     if (resetTarget)
         current = configured;
     settingUpTunnel = closeAfterResponse = false;
+    proxyAuth = KelAuthState::None;
     redirectCount = 0;
     cookies.RemoveAll();
     gaveWinInetServerCredentials = gaveWinInetProxyCredentials = false;
@@ -107,6 +108,7 @@ bool CKelHttpConnection::ConnectOwnSocket(bool logProxy, KelResult& code, CKelSt
         if (route == Route::Failed || !std::exchange(firstHandshake, false))
             return false;
     }
+    serverAuth = KelAuthState::None;
     if (logProxy && useProxy) {
         Log(KelHttpLogLevel::Step, KelFormat(L"Using proxy %S:%d http-style=%d", proxy.host.GetString(), proxy.port,
                                              configured.plainProxyForm));

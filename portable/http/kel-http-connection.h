@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "portable/http/auth/kel-http-auth.h"
+#include "portable/http/auth/kel-http-digest.h"
 #include "portable/http/kel-http-progress.h"
 #include "portable/http/kel-http-records.h"
 #include "portable/http/kel-http-wininet.h"
@@ -43,12 +45,15 @@ struct KelHttpConnectionState {
 
     CKelString userName;
     CKelString password;
+    KelAuthState serverAuth = KelAuthState::None;
+    CKelHttpDigestState digest;
 
     bool useProxy = true;
     bool settingUpTunnel = false;
     KelHttpProxy proxy;
     CKelStringA proxyUserName;
     CKelStringA proxyPassword;
+    KelAuthState proxyAuth = KelAuthState::None;
 
     bool useCookies = false;
     bool keepCookiesInFiles = false;
@@ -90,6 +95,22 @@ public:
                                       CKelHttpTransaction& transaction, bool readToClose, KelResult& code,
                                       CKelString& text);
 
+    // Appends the credentials that the states call for: the server's, and the proxy's where it reads the request.
+    [[nodiscard]] bool AddAuthorizationLines(CKelStringA& lines, const CKelStringA& method, const CKelStringA& target,
+                                             const KelHttpAuthProgress& auth, KelResult& code, CKelString& text);
+    // Takes credentials that the response did not refuse as accepted.
+    void AdvanceAuthStates(const CKelHttpTransaction& response);
+    // Whether a redirect asks for a Passport sign-in, in a state that heeds it.
+    bool IsPassportRedirect(const CKelHttpTransaction& response, CKelHttpChallenges& challenges) const;
+    // These three return whether the request is sent again.
+    [[nodiscard]] bool OnServerChallenge(const CKelHttpTransaction& response, KelHttpAuthProgress& auth,
+                                         CKelString& retryReason, KelResult& code, CKelString& text);
+    [[nodiscard]] bool OnProxyChallenge(const CKelHttpTransaction& response, KelHttpAuthProgress& auth,
+                                        CKelString& retryReason, KelResult& code, CKelString& text);
+    [[nodiscard]] bool OnPassportRedirect(const CKelHttpChallenges& challenges, const CKelStringA& method,
+                                          const CKelStringA& target, KelHttpAuthProgress& auth, CKelString& retryReason,
+                                          KelResult& code, CKelString& text);
+
     // Waits five seconds for a busy server, and gives the attempt back. Fails when the server's progress text has not
     // changed for three minutes.
     [[nodiscard]] bool KelHttpWaitForProgress(const CKelStringA& news, CKelStringA& lastNews, time_t& lastChange,
@@ -125,6 +146,11 @@ private:
     bool ConnectSocket(const CKelStringA& host, int32_t port, bool ssl, KelResult& code, CKelString& text);
     bool OpenTunnel(KelResult& code, CKelString& text);
     bool SecureTunnel(bool firstHandshake, KelResult& code, CKelString& text);
+
+    bool AddServerAuthorization(CKelStringA& lines, const CKelStringA& method, const CKelStringA& target,
+                                const KelHttpAuthProgress& auth, KelResult& code, CKelString& text);
+    bool AddProxyAuthorization(CKelStringA& lines, const KelHttpAuthProgress& auth, KelResult& code,
+                               CKelString& text) const;
 
     bool OpenWinInetSession(KelResult& code, CKelString& text);
     bool OpenWinInetConnection(KelResult& code, CKelString& text);

@@ -90,6 +90,10 @@ CKelStringA CKelHttpTransaction::GetHeader(const char* name) const {
     return header ? header->value : CKelStringA();
 }
 
+CKelString CKelHttpTransaction::ServerSays() const {
+    return KelFormat(L"Server says: %S (status code %d)", reason.GetString(), status);
+}
+
 bool CKelHttpTransaction::HasBodyFile() const {
     return bodySource && (!bodySource->GetPath().IsEmpty() || bodySource->IsOpen());
 }

@@ -101,6 +101,8 @@ struct CKelHttpTransaction {
         return (status < kKelHttpOk && (status == kKelHttpNoStatus || status >= kKelHttpContinue)) ||
                status == kKelHttpNoContent || status == kKelHttpNotModified;
     }
+    // The status and its reason, as a failure's text.
+    CKelString ServerSays() const;
 
     // Exchanges the request, then reads what our own servers say of their session and their errors.
     [[nodiscard]] bool Run(CKelHttpConnection& connection, const CKelStringA& method, const CKelStringA& target,

@@ -37,6 +37,7 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::Attempt() {
     // A server that never got the promised body would take the next request for it.
     if (m_connection.closeAfterResponse || m_bodyHeldBack)
         m_connection.socket.CloseQuietly();
+    m_connection.AdvanceAuthStates(m_transaction);
     return ActOnStatus();
 }
 
@@ -48,7 +49,7 @@ bool CKelHttpSocketExchange::PrepareAttempt() {
         return KelFail(m_code, m_text, KelResult::BadInput,
                        KelFormat(L"HTTP string body too long: %lld", m_transaction.requestBodyLength));
     }
-    if (m_dropProxy) {
+    if (m_auth.dropProxy) {
         m_connection.Log(KelHttpLogLevel::Trouble, L"HTTP proxy error, try direct connection: " + m_text);
         m_connection.DropProxy();
     }
@@ -66,9 +67,13 @@ bool CKelHttpSocketExchange::EnsureConnected() {
 
 bool CKelHttpSocketExchange::BuildHeaderLines(CKelStringA& lines) {
     lines = m_headerLines;
+    if (!m_connection.AddAuthorizationLines(lines, m_method, m_target, m_auth, m_code, m_text))
+        return false;
     AddDateLine(lines);
-    m_bodyHeldBack =
-        !m_connection.useProxy && m_transaction.useExpect && m_transaction.requestBodyLength >= kExpectFromLength;
+    // An NTLM challenge holds for its own connection only, which a body that is never sent would cost us.
+    m_bodyHeldBack = !m_connection.useProxy && m_transaction.useExpect &&
+                     m_transaction.requestBodyLength >= kExpectFromLength &&
+                     m_connection.serverAuth != KelAuthState::NtlmNegotiate;
     if (m_bodyHeldBack)
         lines += "Expect: 100-continue\r\n";
     return true;
@@ -192,6 +197,12 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::ActOnStatus() {
     if (m_transaction.IsSuccess())
         return Outcome::Succeeded;
     switch (m_transaction.status) {
+    case kKelHttpUnauthorized:
+    case kKelHttpForbidden:
+        return AgainIf(m_connection.OnServerChallenge(m_transaction, m_auth, m_retryReason, m_code, m_text));
+    case kKelHttpProxyAuthRequired:
+        m_auth.onLastAttempt = m_attempt + 1 >= m_connection.attemptLimit;
+        return AgainIf(m_connection.OnProxyChallenge(m_transaction, m_auth, m_retryReason, m_code, m_text));
     case kKelHttpMovedPermanently:
     case kKelHttpFound:
     case kKelHttpTemporaryRedirect:
@@ -199,20 +210,20 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::ActOnStatus() {
     case kKelHttpUnavailable:
         return OnUnavailable();
     case kKelHttpInsufficientStorage:
-        return Fail(KelResult::DiskFull, ServerSays());
+        return Fail(KelResult::DiskFull, m_transaction.ServerSays());
     case kKelHttpStillWorking:
         if (!m_transaction.noRetry)
-            return WaitForBusyServer() ? Outcome::Again : Outcome::Failed;
+            return AgainIf(WaitForBusyServer());
         [[fallthrough]];
     default:
-        return Fail(KelResult::Protocol, ServerSays());
+        return Fail(KelResult::Protocol, m_transaction.ServerSays());
     }
 }
 
 CKelHttpExchange::Outcome CKelHttpSocketExchange::OnRedirect() {
     // Whoever answered a redirected CONNECT would be taken for the tunnel.
     if (m_connection.settingUpTunnel)
-        return Fail(KelResult::Protocol, ServerSays());
+        return Fail(KelResult::Protocol, m_transaction.ServerSays());
     const CKelString location(m_transaction.GetHeader("location"));
     if (location.IsEmpty())
         return Fail(KelResult::Protocol, L"Cannot get redirect location");
@@ -221,7 +232,7 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::OnRedirect() {
 
 CKelHttpExchange::Outcome CKelHttpSocketExchange::OnUnavailable() {
     if (!m_transaction.headers.Lookup("retry-after"))
-        return Fail(KelResult::Protocol, ServerSays());
+        return Fail(KelResult::Protocol, m_transaction.ServerSays());
     KelSleepSeconds(kUnavailableWaitSeconds);
     return AgainBecause(L"Server wants retry: " + CKelString(m_transaction.reason));
 }
@@ -229,8 +240,4 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::OnUnavailable() {
 CKelHttpExchange::Outcome CKelHttpSocketExchange::AgainBecause(const CKelString& reason) {
     m_retryReason = reason;
     return Outcome::Again;
-}
-
-CKelString CKelHttpSocketExchange::ServerSays() const {
-    return KelFormat(L"Server says: %S (status code %d)", m_transaction.reason.GetString(), m_transaction.status);
 }

@@ -33,11 +33,11 @@ private:
     Outcome OnRedirect();
     Outcome OnUnavailable();
     Outcome AgainBecause(const CKelString& reason);
-    CKelString ServerSays() const;
+    static Outcome AgainIf(bool again) { return again ? Outcome::Again : Outcome::Failed; }
 
     const bool m_readToClose;
     Stage m_stage = Stage::Send;
-    bool m_dropProxy = false;     // the proxy refused us, and every later attempt goes direct
+    KelHttpAuthProgress m_auth;
     bool m_bodyHeldBack = false;  // until the server answers "Expect" with 100
     time_t m_lastActivity = 0;
 };
