@@ -1,0 +1,51 @@
+// The DLL's entry, and the guard around its exports.
+#include "bridge/tw-exports.h"
+
+#include "bridge/tw-addon.h"
+#include "bridge/tw-firefox-ctypes.h"
+#include "platform/seh-guard.h"
+#include "portable/base/kel-osver.h"
+#include "portable/trace/kel-assert.h"
+#include "strings/crash/TwCrashHooks.h"
+
+namespace {
+
+// A fatal assertion gives `failure`. A structured exception is reported and goes on to the host's own handlers.
+template <class Result>
+Result RunExport(Result failure, const auto& body) noexcept {
+    Result result = failure;
+    try {
+        RunGuarded(SEHExceptionFilter, [&] { result = body(); });
+    } catch (CKelAssertException*) {
+        // The assertion hook has reported it.
+    } catch (...) {
+        // No other exception can unwind through the host's frames either.
+        RunContained([] { TwUnhandledExceptionFilter(); });
+    }
+    return result;
+}
+
+}  // namespace
+
+bool __cdecl tw(int argc, Value* argv, Value* result) {
+    return RunExport(false, [&] { return TwDispatchCtypesCommand(argc, argv, result); });
+}
+
+HRESULT __stdcall TW_AttachByHook2W(const wchar_t* path, DWORD, DWORD) {
+    return RunExport(E_ABORT, [&] { return TwAttachAddon(path); });
+}
+
+HRESULT __stdcall TW_DetachByHook() {
+    return RunExport(E_FAIL, TwDetachAddon);
+}
+
+// The COM layer has no module object, so there is nothing to start or to tear down for it.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    RunContained([&] {
+        if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH)
+            TwInitCrashHandling(reason == DLL_PROCESS_ATTACH);
+        if (reason == DLL_PROCESS_ATTACH)
+            KelInitModulePaths(instance);
+    });
+    return TRUE;
+}
