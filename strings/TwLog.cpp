@@ -4,6 +4,8 @@
 #include <shlwapi.h>
 
 #include "portable/base/kel-osver.h"
+#include "portable/file/kel-path.h"
+#include "portable/text/kel-char.h"
 #include "portable/text/kel-format.h"
 #include "portable/text/kel-string.h"
 #include "portable/text/kel-utf.h"
@@ -13,10 +15,6 @@ namespace {
 
 constexpr int kFolderRoom = 4096;
 constexpr int kStampedLineRoom = 8192;
-
-const wchar_t* OrEmpty(const wchar_t* text) {
-    return text ? text : L"";
-}
 
 bool OpenLogFile() {
     wchar_t folder[kFolderRoom];
@@ -37,16 +35,14 @@ bool TwGetLogTempFolder(wchar_t* buffer, int size) {
 void TwOpenDebugLog(const wchar_t* commandLine) {
     if (!g_bTraceFileOpened && !OpenLogFile())
         return;
-    wchar_t exePath[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, exePath, MAX_PATH);
     TwLogWrite(L"\n\n***\n");
-    TwLogLine(L"TwSetup started from", exePath, 0, true);
+    TwLogLine(L"TwSetup started from", KelGetExePath(), 0, true);
     TwLogLine(L"TwSetup command line", commandLine, 0, true);
 }
 
 void TwLogWrite(const wchar_t* text) {
     if (g_bTraceFileOpened)
-        KelTraceWriteFile(OrEmpty(text));
+        KelTraceWriteFile(KelOrEmpty(text));
 }
 
 void TwLogLine(const wchar_t* text1, const wchar_t* text2, int number, bool stamped) {
@@ -59,7 +55,7 @@ void TwLogLine(const wchar_t* text1, const wchar_t* text2, int number, bool stam
     wchar_t line[kStampedLineRoom];
     KelSPrintfW(line, kStampedLineRoom, L"%02d-%02d-%02d %02d:%02d:%02d.%03d [%X] %s %s\r\n", now.wDay, now.wMonth,
                 now.wYear - (now.wYear < 2000 ? 1900 : 2000), now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                number, OrEmpty(text1), OrEmpty(text2));
+                number, KelOrEmpty(text1), KelOrEmpty(text2));
     TwLogWrite(line);
 }
 
@@ -75,5 +71,6 @@ void TwSevereMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption,
     if (g_bWinStaVisible)
         MessageBoxW(owner, text, caption, type);
     else
-        TwLogWrite(KelFormat(L"!!! SEVERE MESSAGE BOX: title: %s message: %s\n", OrEmpty(caption), OrEmpty(text)));
+        TwLogWrite(
+            KelFormat(L"!!! SEVERE MESSAGE BOX: title: %s message: %s\n", KelOrEmpty(caption), KelOrEmpty(text)));
 }

@@ -11,6 +11,8 @@
 [[nodiscard]] bool KelGetFixedFileInfo(const wchar_t* path, VS_FIXEDFILEINFO& info);
 [[nodiscard]] bool KelGetFileVersion(const wchar_t* path, DWORD& high, DWORD& low);
 [[nodiscard]] bool KelGetModuleVersion(HMODULE module, DWORD& high, DWORD& low);
+// "1.2.3.4"
+CKelString KelFormatFileVersion(DWORD high, DWORD low);
 
 // Every output is optional. The texts come from the language-neutral Unicode table, and are empty where it has none.
 [[nodiscard]] bool KelGetVersionInfo(const wchar_t* path, VS_FIXEDFILEINFO* info, CKelString* productName,

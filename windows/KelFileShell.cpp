@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "portable/base/kel-base.h"
+#include "portable/text/kel-char.h"
 #include "portable/text/kel-string-util.h"
 #include "portable/trace/kel-log-file.h"
 
@@ -14,10 +15,6 @@ constexpr UINT_PTR kHighestShellError = 32;
 
 // The mask as every supported Windows knows it; later headers add bits to QS_ALLINPUT.
 constexpr DWORD kAnyInput = 0x4FF;
-
-const wchar_t* OrEmpty(const wchar_t* text) {
-    return text ? text : L"";
-}
 
 ULONG MaskFor(const wchar_t* verb, bool wait) {
     ULONG mask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -44,8 +41,8 @@ void WaitForProcess(HANDLE process, bool pump) {
 
 bool KelShellEx(const wchar_t* file, const wchar_t* verb, const wchar_t* parameters, bool wait, HWND owner,
                 DWORD* exitCode, CKelString& error, bool pump) {
-    g_kelLog.Printf(L"KelShellEx: szFile='%s' szVerb='%s' szParameters='%s' bWait=%d\n", OrEmpty(file), OrEmpty(verb),
-                    OrEmpty(parameters), wait);
+    g_kelLog.Printf(L"KelShellEx: szFile='%s' szVerb='%s' szParameters='%s' bWait=%d\n", KelOrEmpty(file),
+                    KelOrEmpty(verb), KelOrEmpty(parameters), wait);
     if (exitCode)
         *exitCode = kNoExitCode;
 

@@ -80,6 +80,10 @@ bool KelGetModuleVersion(HMODULE module, DWORD& high, DWORD& low) {
     return length > 0 && length < MAX_PATH && KelGetFileVersion(path, high, low);
 }
 
+CKelString KelFormatFileVersion(DWORD high, DWORD low) {
+    return KelFormat(L"%d.%d.%d.%d", HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low));
+}
+
 bool KelGetVersionInfo(const wchar_t* path, VS_FIXEDFILEINFO* info, CKelString* productName, CKelString* productVersion,
                        CKelString* fileVersion) {
     CVersionBlock block;

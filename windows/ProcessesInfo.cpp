@@ -19,10 +19,6 @@ bool Bind(const CKelModule& module, const char* name, Function*& function) {
     return function != nullptr;
 }
 
-CKelString VersionText(DWORD high, DWORD low) {
-    return KelFormat(L"%d.%d.%d.%d", HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low));
-}
-
 void AppendEntry(CKelString& list, CKelString name, const wchar_t* path, const KelListStyle& style) {
     if (name.IsEmpty())
         name = L"-unknown-";
@@ -34,7 +30,7 @@ void AppendEntry(CKelString& list, CKelString name, const wchar_t* path, const K
     DWORD high = 0;
     DWORD low = 0;
     if (style.versions && KelGetFileVersion(path, high, low))
-        list += L':' + VersionText(high, low);
+        list += L':' + KelFormatFileVersion(high, low);
 }
 
 CKelString ListEverything(CKelProcessesInfo& info, const KelListStyle& style) {
@@ -44,17 +40,6 @@ CKelString ListEverything(CKelProcessesInfo& info, const KelListStyle& style) {
     const CKelString separator = style.separator;
     return L"*Modules*:" + separator + info.ListModules(style) + separator + L"*Processes*:" + separator + processes +
            separator;
-}
-
-// The listing runs in a process that has just failed, and must not take the report down with it.
-bool TryListEverything(CKelString& text, const KelListStyle& style) {
-    const SehFilter handleAll = [](unsigned, EXCEPTION_POINTERS*) -> int { return EXCEPTION_EXECUTE_HANDLER; };
-    CKelProcessesInfo info;
-    try {
-        return RunGuarded(handleAll, [&] { text = ListEverything(info, style); });
-    } catch (...) {
-        return false;
-    }
 }
 
 void AppendMemoryLine(CKelString& text, uint64_t available, uint64_t total, const wchar_t* kind) {
@@ -113,7 +98,10 @@ CKelString CKelProcessesInfo::ListModules(const KelListStyle& style) const {
 }
 
 void TwGetProcessAndModuleList(CKelString& text, bool versions, bool blanksToCaret, const wchar_t* separator) {
-    if (TryListEverything(text, {versions, blanksToCaret, separator ? separator : L"\n"}))
+    const KelListStyle style = {versions, blanksToCaret, separator ? separator : L"\n"};
+    CKelProcessesInfo info;
+    // The listing runs in a process that has just failed, and must not take the report down with it.
+    if (RunContained([&] { text = ListEverything(info, style); }))
         return;
     KelMiniTrace(L"!EX GPML\n", L"!!TwGetProcessAndModuleList: COREDUMP!!!\n");
     text = L"TwGetProcessAndModuleList: coredump!!!\r\n";
@@ -124,7 +112,8 @@ void TwAppendProcessesInfo(CKelString& text) {
     DWORD low = 0;
     (void)KelGetModuleVersion(nullptr, high, low);
     text += L"--- Processes Info ---------\r\n";
-    text.AppendFormat(L"Our Module: Path=%s Ver=%s\r\n", g_strExePath.GetString(), VersionText(high, low).GetString());
+    text.AppendFormat(L"Our Module: Path=%s Ver=%s\r\n", g_strExePath.GetString(),
+                      KelFormatFileVersion(high, low).GetString());
     CKelString list;
     TwGetProcessAndModuleList(list, true, true, L"\r\n");
     text += list;

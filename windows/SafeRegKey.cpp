@@ -2,6 +2,7 @@
 #include "windows/SafeRegKey.h"
 
 #include "portable/base/kel-result.h"
+#include "portable/text/kel-char.h"
 #include "portable/text/kel-string-util.h"
 
 namespace {
@@ -46,8 +47,8 @@ bool CSafeRegKey::Open(HKEY root, const wchar_t* subkey, CKelString& error, REGS
     HKEY key = nullptr;
     const LSTATUS status = rootName ? RegOpenKeyExW(root, subkey, 0, access, &key) : ERROR_INVALID_HANDLE;
     if (status != ERROR_SUCCESS) {
-        return KelFail(error, KelFormat(L"Cannot open registry key '%s' in '%s': %s", subkey ? subkey : L"",
-                                        rootName ? rootName : L"", KelGetErrorText(status).GetString()));
+        return KelFail(error, KelFormat(L"Cannot open registry key '%s' in '%s': %s", KelOrEmpty(subkey),
+                                        KelOrEmpty(rootName), KelGetErrorText(status).GetString()));
     }
     m_key.Attach(key);
     m_path = CKelString(rootName) + L'\\' + subkey;
@@ -89,11 +90,11 @@ bool CSafeRegKey::ReadDword(DWORD& result, const wchar_t* name, CKelString& erro
 
 bool CSafeRegKey::CheckOpen(const wchar_t* name, CKelString& error) const {
     return m_key || KelFail(error, KelFormat(L"Cannot get registry value '%s' in '%s': parent was not created",
-                                             name ? name : L"", m_path.GetString()));
+                                             KelOrEmpty(name), m_path.GetString()));
 }
 
 bool CSafeRegKey::FailToRead(const wchar_t* name, CKelString& error) const {
-    return KelFail(error, KelFormat(L"Cannot read registry value '%s' in '%s'", name ? name : L"", m_path.GetString()));
+    return KelFail(error, KelFormat(L"Cannot read registry value '%s' in '%s'", KelOrEmpty(name), m_path.GetString()));
 }
 
 void KelRegReadString(CKelString& result, HKEY root, const wchar_t* subkey, const wchar_t* name, REGSAM extraAccess) {

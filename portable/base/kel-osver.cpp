@@ -1,6 +1,7 @@
 // The version of Windows and of Internet Explorer, and the user's language.
 #include "portable/base/kel-osver.h"
 
+#include <atomic>
 #include <cwchar>
 
 #include "platform/startup-order.h"
@@ -16,6 +17,10 @@ OSVERSIONINFOEXW g_kelOsVersionInfo;
 namespace {
 
 constexpr int kLanguageRoom = 60;
+
+// Looked up on first use. The guard of a local static would make a semaphore that outlives the module.
+std::atomic<decltype(&IsWow64Process)> g_isWow64Process;
+std::atomic<BYTE> g_majorVersion;
 
 bool IsWindowStationVisible(HWINSTA station) {
     USEROBJECTFLAGS flags{};
@@ -83,15 +88,19 @@ bool KelInitOsInfo(CKelString& error) {
 }
 
 bool KelIsWow64() {
-    static const auto isWow64Process = reinterpret_cast<decltype(&IsWow64Process)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
+    if (!g_isWow64Process) {
+        const auto address = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process"));
+        g_isWow64Process = reinterpret_cast<decltype(&IsWow64Process)>(address);
+    }
+    const auto isWow64Process = g_isWow64Process.load();
     BOOL wow64 = FALSE;
     return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
 bool KelIsVistaOrLater() {
-    static const BYTE major = LOBYTE(GetVersion());
-    return major > 5;
+    if (g_majorVersion == 0)
+        g_majorVersion = LOBYTE(GetVersion());
+    return g_majorVersion > 5;
 }
 
 bool KelGetIEVersion(DWORD* major, DWORD* minor, DWORD* build) {

@@ -1,6 +1,7 @@
 // Conversions between seconds since 1970 and FILETIME values, and the texts of times.
 #include "portable/base/kel-time.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "portable/base/kel-result.h"
@@ -37,10 +38,15 @@ uint64_t KelSecondsToFileTime(int64_t seconds) {
 }
 
 uint32_t KelFileTimeToSeconds(const uint64_t* fileTime) {
-    if (*fileTime == 0 || !KelExpect(*fileTime >= kFileTimeOf1970, kStem, kBefore1970))
-        return 0;
-    const uint64_t seconds = (*fileTime - kFileTimeOf1970) / kIntervalsPerSecond;
-    return KelExpect(seconds < UINT32_MAX, kStem, kAfter2106) ? static_cast<uint32_t>(seconds) : UINT32_MAX;
+    const uint32_t seconds = KelFileTimeToSecondsQuietly(*fileTime);
+    KelExpect(*fileTime == 0 || *fileTime >= kFileTimeOf1970, kStem, kBefore1970);
+    KelExpect(seconds < UINT32_MAX, kStem, kAfter2106);
+    return seconds;
+}
+
+uint32_t KelFileTimeToSecondsQuietly(uint64_t fileTime) {
+    const uint64_t intervals = std::max(fileTime, kFileTimeOf1970) - kFileTimeOf1970;
+    return static_cast<uint32_t>(std::min<uint64_t>(intervals / kIntervalsPerSecond, UINT32_MAX));
 }
 
 tm* KelTimeToLocalTm(int64_t seconds, tm* destination) {

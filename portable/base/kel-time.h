@@ -10,6 +10,8 @@
 uint64_t KelSecondsToFileTime(int64_t seconds);
 // A time out of range is a non-fatal assertion and gives 0 or 0xFFFFFFFF.
 uint32_t KelFileTimeToSeconds(const uint64_t* fileTime);
+// The same without the assertions, for dates that others have set.
+uint32_t KelFileTimeToSecondsQuietly(uint64_t fileTime);
 
 // Returns `destination`, or null when the time cannot be converted.
 tm* KelTimeToLocalTm(int64_t seconds, tm* destination);

@@ -69,10 +69,6 @@ bool IsAtEnd(CKelStream& stream) {
     return position >= 0 && position == stream.GetSize();
 }
 
-bool FailForMemory(CKelString& text) {
-    return KelFail(text, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
-}
-
 }  // namespace
 
 // The whole units of one line without its LF, either where the stream keeps them or gathered one by one.
@@ -207,7 +203,7 @@ bool CKelTextReader::ReadUnit(CRawLine& raw, CKelString& text) {
     else if (FindLf(unit, unit.size(), m_mode) == 0)
         raw.end = End::Lf;
     else if (!raw.Append(unit))
-        return FailForMemory(text);
+        return KelFailForMemory(text);
     return true;
 }
 
@@ -224,7 +220,7 @@ bool CKelTextReader::Decode(const CRawLine& raw, CKelString& line, CKelString& t
     } else {
         wchar_t* units = line.GetBuffer(length + 1);  // with room for the LF that ReadChar adds
         if (!units)
-            return FailForMemory(text);
+            return KelFailForMemory(text);
         CopyUnits(raw.bytes, GetUnitSize(), m_mode, units);
         line.ReleaseBuffer(length);
     }

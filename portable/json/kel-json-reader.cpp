@@ -32,10 +32,6 @@ bool Fail(const CKelTextReader& reader, const wchar_t* message, CKelString& text
     return KelFail(text, KelJsonFormatError(reader, message));
 }
 
-bool FailForMemory(CKelString& text) {
-    return KelFail(text, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
-}
-
 bool IsQuote(wchar_t unit) {
     return unit == L'"' || unit == L'\'';
 }
@@ -72,7 +68,7 @@ public:
 
     [[nodiscard]] bool Finish(CKelString& text) {
         Flush();
-        return m_target.GetLength() == m_flushed || FailForMemory(text);
+        return m_target.GetLength() == m_flushed || KelFailForMemory(text);
     }
 
 private:
@@ -341,7 +337,7 @@ bool CKelJsonArray::Parse(CKelTextReader& reader, int32_t depth, CKelString& tex
             item.Attach(new CKelJsonValue);
         }
         if (item && !m_items.AddTail(std::move(item)))
-            return FailForMemory(text);
+            return KelFailForMemory(text);
     }
     return false;
 }
@@ -370,7 +366,7 @@ bool CKelJsonObject::Parse(CKelTextReader& reader, int32_t depth, CKelString& te
         if (!member->Parse(reader, depth + 1, text))
             return false;
         if (!m_members.AddTail(std::move(member)))
-            return FailForMemory(text);
+            return KelFailForMemory(text);
     }
     return false;
 }
@@ -391,7 +387,7 @@ bool CKelJsonConstructor::Parse(CKelTextReader& reader, int32_t depth, CKelStrin
 bool KelJsonParse(const CKelString& json, CKelJsonPtr& root, CKelString& text) {
     const CKelString lines = json + L'\n';
     if (lines.IsEmpty())
-        return FailForMemory(text);
+        return KelFailForMemory(text);
     CKelMemoryStream stream;
     stream.SetData(lines.GetString(), lines.GetLength() * static_cast<int32_t>(sizeof(wchar_t)));
     CKelTextReader reader(stream, KelTextMode::WideMemory);

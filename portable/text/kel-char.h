@@ -10,6 +10,11 @@ bool KelIsAlnum(wchar_t unit);
 wchar_t KelCharLower(wchar_t unit);
 wchar_t KelCharUpper(wchar_t unit);
 
+// For a text that may be null, which the formatter would print as "(null)".
+constexpr const wchar_t* KelOrEmpty(const wchar_t* text) {
+    return text ? text : L"";
+}
+
 // The difference of the first differing units, or 0.
 int KelStrCmp(const wchar_t* a, const wchar_t* b);
 int KelStrNCmp(const wchar_t* a, const wchar_t* b, int count);

@@ -29,10 +29,6 @@ constexpr int kLocaleValueRoom = 8;
 constexpr int kPrintableLimit = 4096;
 constexpr int kGuidLength = 38;
 
-bool FailOutOfMemory(CKelString& error) {
-    return KelFail(error, KelGetErrorText(E_OUTOFMEMORY));
-}
-
 template <class To, class From>
 CKelStringT<To> MakePrintable(const CKelStringT<From>& text, int limit) {
     constexpr To kReference[] = {'&', '#', '%', 'd', ';', 0};
@@ -105,7 +101,7 @@ bool KelFromUtf8(const char* bytes, int count, CKelString& out, CKelString& erro
     CKelString text;
     wchar_t* buffer = text.GetBuffer(count);
     if (!buffer)
-        return FailOutOfMemory(error);
+        return KelFailForMemory(error);
     int position = -1;
     text.ReleaseBuffer(KelUtf8ToUtf16(bytes, count, buffer, count + 1, nullptr, &position));
     if (position >= 0) {
@@ -134,7 +130,7 @@ bool KelMultiByteToWide(const char* bytes, int count, unsigned codePage, bool le
     out.Empty();
     wchar_t* buffer = out.GetBuffer(count);
     if (!buffer)
-        return FailOutOfMemory(error);
+        return KelFailForMemory(error);
     const int length = MultiByteToWideChar(codePage, lenient ? 0 : MB_ERR_INVALID_CHARS, bytes, count, buffer, count);
     const DWORD code = GetLastError();
     out.ReleaseBuffer(length);
@@ -203,6 +199,10 @@ CKelString KelGetFileErrorText(int32_t code, KelResult& kind) {
         kind = KelResult::BadInput;
     }
     return KelGetErrorText(code);
+}
+
+bool KelFailForMemory(CKelString& text) {
+    return KelFail(text, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 CKelString KelPrintableW(const CKelString& text) {

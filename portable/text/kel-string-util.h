@@ -26,6 +26,8 @@ CKelString& KelMakeLower(CKelString& text);
 CKelString KelGetErrorText(int32_t code);
 CKelString KelGetLastErrorText();
 CKelString KelGetFileErrorText(int32_t code, KelResult& kind);
+// Sets `text` to the system's message for exhausted memory and returns false.
+bool KelFailForMemory(CKelString& text);
 
 // For messages and logs: CR and tab become \r and \t, other characters outside printable ASCII but LF "&#233;".
 // The 8-bit forms stop with "..." after 4096 bytes.

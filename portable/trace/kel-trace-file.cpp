@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "portable/base/kel-base.h"
+#include "portable/file/kel-path.h"
 #include "portable/text/kel-char.h"
 #include "portable/text/kel-format.h"
 #include "portable/text/kel-string-util.h"
@@ -22,13 +23,11 @@ CKelHandle OpenLogFile() {
 }
 
 void WriteHeader() {
-    wchar_t host[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, host, MAX_PATH);
     SYSTEMTIME now;
     GetSystemTime(&now);
     wchar_t header[kHeaderRoom];
-    KelSPrintfW(header, kHeaderRoom, L"\n\n*** TRACER LOG FROM: %s ***\n=== DATE: %04d/%02d/%02d ===\n\n", host,
-                now.wYear, now.wMonth, now.wDay);
+    KelSPrintfW(header, kHeaderRoom, L"\n\n*** TRACER LOG FROM: %s ***\n=== DATE: %04d/%02d/%02d ===\n\n",
+                KelGetExePath().GetString(), now.wYear, now.wMonth, now.wDay);
     KelTraceWriteFile(header);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/runtime-hooks.h"
 #include "platform/seh-guard.h"
 #include "portable/base/kel-tls.h"
+#include "portable/text/kel-char.h"
 #include "portable/text/kel-format.h"
 #include "portable/text/kel-string-util.h"
 #include "portable/trace/kel-assert.h"
@@ -145,7 +146,7 @@ void TwInvalidParameterHandler(const wchar_t* expression, const wchar_t* functio
 int TwAssertHook(const char* file, int32_t line, int32_t error, const wchar_t* text, bool fatal) {
     if (!fatal) {
         KelMiniTrace(L"ASSERT %S:%d %d %s\n", L"\n\n!!!ASSERT!!! %S, %d: error=%d, %s (%d)\n\n", file, line, error,
-                     text ? text : L"", fatal);
+                     KelOrEmpty(text), fatal);
         return 1;
     }
     const DWORD lastError = GetLastError();

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "portable/text/kel-char.h"
+
 namespace {
 
 constexpr size_t kGrowthStep = 1024;
@@ -84,7 +86,7 @@ void CTwDialogTemplate::Append(const void* bytes, size_t count) {
 }
 
 void CTwDialogTemplate::AppendText(const wchar_t* text) {
-    Append(text ? text : L"", (lstrlenW(text) + 1) * sizeof(wchar_t));
+    Append(KelOrEmpty(text), (lstrlenW(text) + 1) * sizeof(wchar_t));
 }
 
 void CTwDialogTemplate::Grow(size_t count) {

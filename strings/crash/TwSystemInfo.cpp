@@ -87,8 +87,7 @@ CKelString HostProgramLine() {
     // That browser keeps its version in a DLL.
     if (!known && !(g_strExeName == L"chrome.exe" && KelGetFileVersion(L"chrome.dll", high, low)))
         high = low = 0;
-    return KelFormat(L"%s:%d.%d.%d.%d\n", g_strExePath.GetString(), HIWORD(high), LOWORD(high), HIWORD(low),
-                     LOWORD(low));
+    return g_strExePath + L":" + KelFormatFileVersion(high, low) + L"\n";
 }
 
 CKelString ModuleLines() {
@@ -142,7 +141,7 @@ bool TwGetModuleFileHash(CKelString& hash, CKelString& error) {
 
     CKelHeapPtr<> bytes;
     if (size > INT_MAX || !bytes.Allocate(size))
-        return KelFail(error, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
+        return KelFailForMemory(error);
     int32_t count = 0;
     if (!file.Read(bytes, static_cast<int32_t>(size), count, error))
         return false;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "portable/base/kel-time.h"
+
 namespace {
 
 constexpr DWORD kDosAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -13,19 +15,15 @@ constexpr uint32_t kUnixRegularFile = 0x80000000;
 constexpr uint32_t kUnixOwnerReads = 0x01000000;
 constexpr uint32_t kUnixOwnerWrites = 0x00800000;
 
-constexpr uint64_t kTicksPerSecond = 10000000;
-constexpr uint64_t kTicksAt1970 = 116444736000000000;
-
 uint32_t ExternalAttributes(DWORD attributes) {
     return (attributes & kDosAttributes) | kUnixOwnerReads |
            (attributes & FILE_ATTRIBUTE_DIRECTORY ? kUnixDirectory : kUnixRegularFile) |
            (attributes & FILE_ATTRIBUTE_READONLY ? 0 : kUnixOwnerWrites);
 }
 
-// Not KelFileTimeToSeconds: a file's odd date is no programming error, least of all to be reported from a report.
+// A file's odd date is no programming error, least of all to be reported from a report.
 uint32_t ClampedSeconds(const FILETIME& time) {
-    const uint64_t ticks = std::max(std::bit_cast<uint64_t>(time), kTicksAt1970) - kTicksAt1970;
-    return static_cast<uint32_t>(std::min<uint64_t>(ticks / kTicksPerSecond, UINT32_MAX));
+    return KelFileTimeToSecondsQuietly(std::bit_cast<uint64_t>(time));
 }
 
 KelZipFileInfo MemoryInfo(uint32_t size) {
