@@ -3,7 +3,8 @@
 #pragma once
 
 enum class StartupRow : int {
-    RuntimeHooks = 1000,
+    RuntimeLeftovers = 1000,
+    RuntimeHooks,
     Tls,
     ModuleSignatureState,
     InterprocessLock,

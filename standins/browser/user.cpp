@@ -36,7 +36,7 @@ void User::Answer(HWND dialog) {
         if (IsWindowEnabled(label) && GetWindowTextLengthW(label) > 0)
             text += TextOf(label) + L"\n";
     }
-    answered.push_back({TextOf(dialog), text});
+    OnAnswered(answered.emplace_back(TextOf(dialog), text));
 
     bool isQuestion = false;
     for (HWND button = nullptr; (button = FindWindowExW(dialog, button, L"Button", nullptr));) {

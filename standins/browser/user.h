@@ -17,12 +17,14 @@ public:
     // A question gets `answer`, IDOK or IDCANCEL, with its check box set to `tick`. A notice is dismissed.
     explicit User(int answer, bool tick = true);
     User(const User&) = delete;
-    ~User();
+    virtual ~User();
 
     // Those that had a button.
     std::vector<Dialog> answered;
 
 private:
+    virtual void OnAnswered(const Dialog&) {}
+
     static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam);
     void Answer(HWND dialog);
 

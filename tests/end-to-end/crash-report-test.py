@@ -1,0 +1,156 @@
+"""Real failures, from the hook to the support server, read back with Python's own parsers."""
+import concurrent.futures
+import email.parser
+import email.policy
+import hashlib
+import http.server
+import io
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import unittest
+import zipfile
+
+from peers import private_folder, windows_path
+
+BIN = pathlib.Path(os.environ["TW_BIN"])
+QUESTION = "dialog: Reporting a crash - Tarnwick: Tarnwick has encountered a problem and will be closed now."
+MEMBERS = ["_sysinfo.txt", "minidump.dmp", "_twlog.txt", "_versioninfo.txt", "_minitrace.txt"]
+TICKET_PAGE = "https://support.tarnwick.invalid/php/rtss/main/"
+EXCEPTION_STREAM = 6
+ACCESS_VIOLATION = 0xC0000005
+STACK_OVERFLOW = 0xC00000FD
+# The low bytes of these three letters are a quote, CR and LF.
+AWKWARD_FOLDER = "\u0122\u010d\u010a"
+
+
+class Proxy(http.server.BaseHTTPRequestHandler):
+    """Answers for the support server, whose name resolves nowhere."""
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        self.server.requests.append((self.path, self.headers["Content-Type"], body))
+        self.send_response(self.server.status)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *_):
+        pass
+
+
+class Run:
+    """One failure in a process of its own, and all that it left behind."""
+
+    def __init__(self, failure, answer="no", status=200, program_name="crash-probe.exe"):
+        with http.server.HTTPServer(("127.0.0.1", 0), Proxy) as proxy, tempfile.TemporaryDirectory() as folder, \
+                private_folder(BIN / "crash-probe.exe") as program:
+            proxy.requests, proxy.status = [], status
+            threading.Thread(target=proxy.serve_forever, daemon=True).start()
+            temp = pathlib.Path(folder, AWKWARD_FOLDER)
+            temp.mkdir()
+            shutil.copy(BIN / "stage.dll", program.with_name("GDIWXP.DLL"))
+            environment = {**os.environ, "PROBE_TEMP": windows_path(temp), "PROBE_PROXY": f"127.0.0.1:{proxy.server_port}"}
+            command = [os.environ["TW_RUN"], program.rename(program.with_name(program_name)), failure, answer]
+            self.lines = subprocess.run(command, env=environment, stdout=subprocess.PIPE, text=True).stdout.splitlines()
+            proxy.shutdown()
+            self.requests = proxy.requests
+            self.archives = [path.read_bytes() for path in temp.glob("_twcrash-*.zip")]
+            self.opened = [path.read_text() for path in temp.glob("opened.txt")]
+
+
+def members_of(archive):
+    with zipfile.ZipFile(io.BytesIO(archive)) as reader:
+        return {name: reader.read(name) for name in reader.namelist()}
+
+
+def exception_in(dump):
+    """The code and the address that was touched."""
+    signature, _, count, directory = struct.unpack_from("<4sIII", dump)
+    assert signature == b"MDMP"
+    streams = {kind: offset for kind, _, offset in struct.iter_unpack("<III", dump[directory:directory + 12 * count])}
+    code, *_, address = struct.unpack_from("<IIQQIIQQ", dump, streams[EXCEPTION_STREAM] + 8)
+    return code, address & 0xFFFFFFFF
+
+
+def run_all(cases):
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        return list(pool.map(lambda arguments: Run(*arguments), cases))
+
+
+class CrashReport(unittest.TestCase):
+    def test_a_fault_in_tw_is_reported_once_sent_on_yes_and_passed_to_the_host(self):
+        run = Run("access-violation", "yes")
+        self.assertEqual(run.lines, [QUESTION, "host: handles C0000005"])
+        self.assertEqual(run.opened, [TICKET_PAGE + "?describe_coredump"])
+
+        (url, content_type, body), = run.requests
+        self.assertEqual(url, "http://support.tarnwick.invalid:80/php/error-tw.php")
+        form = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+            f"Content-Type: {content_type}\r\n\r\n".encode() + body)
+        version, dump = form.iter_parts()
+        self.assertEqual(form.defects + version.defects + dump.defects, [])
+        self.assertEqual([part.get_param("name", header="content-disposition") for part in (version, dump)], ["name", "dump"])
+        self.assertRegex(version.get_content(), r"^\d+\.\d+\.\d+\.\d+$")
+        self.assertRegex(dump.get_filename(), r"___\\?_twcrash-\d{8}-\d{6}\.zip$")
+        self.assertEqual([dump.get_content()], run.archives)
+
+        members = members_of(run.archives[0])
+        self.assertEqual(list(members), MEMBERS)
+        self.assertEqual(exception_in(members["minidump.dmp"]), (ACCESS_VIOLATION, 0x10))
+        self.assertIn(b"\r\ntw-firefox.dll:" + version.get_content().encode(), members["_sysinfo.txt"])
+        digest = hashlib.md5((BIN / "tw-firefox.dll").read_bytes()).hexdigest()
+        self.assertIn(f"tw-firefox.dll - Bad signature, corrupted file\r\nhash: {digest}\r\n".encode(), members["_versioninfo.txt"])
+        self.assertIn(b" tb=-1 wl=-1 ", members["_versioninfo.txt"])
+
+    def test_the_answer_and_the_server_decide_what_is_sent_and_opened(self):
+        cases = {("no", 200): (0, []), ("yes-no-ticket", 200): (1, []), ("yes-no-ticket", 500): (1, [TICKET_PAGE])}
+        for (case, expected), run in zip(cases.items(), run_all(("access-violation", *case) for case in cases)):
+            with self.subTest(case):
+                self.assertEqual((len(run.requests), run.opened), expected)
+                self.assertEqual(len(run.archives), 1)
+
+    def test_each_kind_of_failure_gives_a_report(self):
+        cases = [
+            # The failure, what follows the question, what the log says, and the dump's exception.
+            (("assertion",), ["tw: 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
+            (("stack-overflow",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
+            (("pure-call",), [], b"Pure Virtual Call", ACCESS_VIOLATION),
+            (("terminate",), [], b"Unhandled C++ exception", ACCESS_VIOLATION),
+            (("bad-parameter",), ["result: 0"], b"Bad Parameter: arg=", ACCESS_VIOLATION),
+            (("translated", "no", 200, "TW-FIRM.exe"), ["host: handles E0000001"], b"signature: ", 0xE0000001),
+        ]
+        for (arguments, afterwards, logged, code), run in zip(cases, run_all(case[0] for case in cases)):
+            with self.subTest(arguments):
+                self.assertEqual(run.lines, [QUESTION, *afterwards])
+                members = members_of(run.archives[0])
+                self.assertIn(logged, members["_twlog.txt"])
+                self.assertEqual(exception_in(members["minidump.dmp"])[0], code)
+
+    def test_a_failure_inside_a_report_starts_no_other(self):
+        run = Run("nested")
+        self.assertEqual([line for line in run.lines if line != "inner assertion thrown"], [QUESTION, "host: handles C0000005"])
+        self.assertIn("inner assertion thrown", run.lines)
+
+    def test_some_failures_give_no_archive(self):
+        cases = {
+            "breakpoint": ["host: handles 80000003"],
+            "translated": ["host: handles E0000001"],
+            "switched-off": ["host: handles C0000005"],
+            "after-unload": ["host: handles C0000005"],
+            "no-memory": ["dialog: Out of Resources/Memory: NOT ENOUGH", "host: handles C0000005"],
+            "culprit": ["dialog: Exception in Tarnwick caused by Others: You have GDIWXP.DLL", "host: handles C0000005"],
+            "no-folder": ["dialog: Tarnwick Crash Reporting: Cannot create diagnostic file: cannot create ZIP file",
+                          "host: handles C0000005"],
+        }
+        for (failure, starts), run in zip(cases.items(), run_all((failure, "yes") for failure in cases)):
+            with self.subTest(failure):
+                self.assertEqual(len(run.lines), len(starts), run.lines)
+                self.assertEqual([line[:len(start)] for line, start in zip(run.lines, starts)], starts)
+                self.assertEqual((run.archives, run.requests), ([], []))
+
+
+unittest.main()
