@@ -1,0 +1,243 @@
+// An HTTP server on loopback, inside the test's own process, for the answers that no real server gives.
+#pragma once
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "portable/base/kel-base.h"
+
+struct ScriptedRequest {
+    std::string Line() const { return head.substr(0, head.find("\r\n")); }
+
+    // The first value of the header, whose name is in any case. Empty when there is none.
+    std::string Header(const std::string& name) const {
+        const std::string start = "\r\n" + name + ": ";
+        const auto found = std::ranges::search(head, start, [](char a, char b) { return tolower(a) == tolower(b); });
+        return {found.end(), std::find(found.end(), head.end(), '\r')};
+    }
+
+    std::string head;  // with its empty line
+    std::string body;  // no more than ScriptedServer::kKeptBodySize bytes of it
+    int64_t bodySize = 0;
+    int connection = 0;  // counted from 0
+};
+
+// `bytes`, then `block` as many times as `repeats`, then `tail`. An answer that is incomplete and stays open stalls.
+struct ScriptedReply {
+    enum class Then { StayOpen, Close, Reset };
+    static constexpr int kForever = INT32_MAX;
+
+    std::string bytes = {};
+    Then then = Then::StayOpen;
+    std::string block = {};
+    int repeats = 0;
+    std::string tail = {};
+};
+
+// A whole answer. `status` is like "200 OK"; each of `lines` ends in CR LF.
+inline ScriptedReply Answer(const std::string& status, const std::string& lines = "", const std::string& body = "") {
+    return {"HTTP/1.1 " + status + "\r\n" + lines + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+            body};
+}
+
+// A request with "Expect" is given to the script without its body. When the reply is "100 Continue", the body is read
+// and the request is given to the script once more.
+class ScriptedServer {
+public:
+    // Runs on the server's threads, one call at a time.
+    using Script = std::function<ScriptedReply(const ScriptedRequest&)>;
+    static constexpr size_t kKeptBodySize = 512 << 10;
+
+    // Each request takes the next reply; the last one serves all that follow.
+    explicit ScriptedServer(std::vector<ScriptedReply> replies)
+        : ScriptedServer(Script([replies = std::move(replies), next = size_t{0}](const ScriptedRequest&) mutable {
+              return replies[std::min(next++, replies.size() - 1)];
+          })) {}
+    ScriptedServer(std::initializer_list<ScriptedReply> replies) : ScriptedServer(std::vector(replies)) {}
+
+    explicit ScriptedServer(Script script) : m_script(std::move(script)) {
+        WSADATA ignored;
+        WSAStartup(MAKEWORD(2, 2), &ignored);
+        m_listener.Attach(socket(AF_INET, SOCK_STREAM, 0));
+        m_address.sin_family = AF_INET;
+        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        auto* const address = reinterpret_cast<sockaddr*>(&m_address);
+        int size = sizeof(m_address);
+        if (bind(m_listener, address, size) != 0 || getsockname(m_listener, address, &size) != 0 ||
+            listen(m_listener, SOMAXCONN) != 0)
+            throw std::runtime_error("the scripted server cannot listen");
+        m_acceptor.emplace([this] { AcceptAll(); });
+    }
+
+    ~ScriptedServer() { SetEvent(m_stop); }
+
+    int Port() const { return ntohs(m_address.sin_port); }
+    std::string Url(const std::string& target = "/") const {
+        return "http://127.0.0.1:" + std::to_string(Port()) + target;
+    }
+
+    // Each is recorded before it is answered.
+    std::vector<ScriptedRequest> Requests() const {
+        const std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    using Socket = CKelHolder<SOCKET, closesocket>;
+
+    struct Mutex {
+        void lock() { AcquireSRWLockExclusive(&state); }
+        void unlock() { ReleaseSRWLockExclusive(&state); }
+        SRWLOCK state = SRWLOCK_INIT;
+    };
+
+    class Thread {
+    public:
+        explicit Thread(std::function<void()> work)
+            : m_work(std::move(work)), m_handle(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
+        ~Thread() { WaitForSingleObject(m_handle, INFINITE); }
+
+    private:
+        static DWORD WINAPI Run(void* self) {
+            static_cast<Thread*>(self)->m_work();
+            return 0;
+        }
+
+        std::function<void()> m_work;
+        CKelHandle m_handle;
+    };
+
+    // A socket whose every wait ends when the server stops.
+    class Link {
+    public:
+        Link(SOCKET socket, HANDLE stop) : m_socket(socket), m_stop(stop) {
+            WSAEventSelect(socket, m_ready, FD_ACCEPT | FD_READ | FD_WRITE | FD_CLOSE);
+        }
+
+        // After a call that failed: whether it is worth making again.
+        bool Wait() const {
+            const HANDLE events[] = {m_stop, m_ready};
+            return WSAGetLastError() == WSAEWOULDBLOCK &&
+                   WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+        }
+
+        bool ReadHead(ScriptedRequest& request) {
+            size_t end = 0;
+            while ((end = m_unread.find("\r\n\r\n")) == std::string::npos) {
+                if (!Fill())
+                    return false;
+            }
+            request.head = m_unread.substr(0, end + 4);
+            m_unread.erase(0, end + 4);
+            return true;
+        }
+
+        bool ReadBody(ScriptedRequest& request) {
+            const int64_t length = atoll(request.Header("Content-Length").c_str());
+            while (request.bodySize < length) {
+                if (m_unread.empty() && !Fill())
+                    return false;
+                const auto count = static_cast<size_t>(std::min<int64_t>(m_unread.size(), length - request.bodySize));
+                request.body.append(m_unread, 0, std::min(count, kKeptBodySize - request.body.size()));
+                request.bodySize += count;
+                m_unread.erase(0, count);
+            }
+            return true;
+        }
+
+        // False when the connection is to end.
+        bool Send(const ScriptedReply& reply) const {
+            bool sent = Write(reply.bytes);
+            for (int i = 0; sent && i < reply.repeats; ++i)
+                sent = Write(reply.block);
+            sent = sent && Write(reply.tail);
+            const linger abort = {1, 0};
+            if (reply.then == ScriptedReply::Then::Reset)
+                setsockopt(m_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
+            return sent && reply.then == ScriptedReply::Then::StayOpen;
+        }
+
+    private:
+        bool Fill() {
+            char block[65536];
+            int count = 0;
+            while ((count = recv(m_socket, block, sizeof(block), 0)) < 0 && Wait()) {
+            }
+            m_unread.append(block, std::max(count, 0));
+            return count > 0;
+        }
+
+        bool Write(std::string_view bytes) const {
+            while (!bytes.empty()) {
+                const int count = send(m_socket, bytes.data(), static_cast<int>(bytes.size()), 0);
+                if (count < 0 && !Wait())
+                    return false;
+                bytes.remove_prefix(std::max(count, 0));
+            }
+            return true;
+        }
+
+        SOCKET m_socket;
+        HANDLE m_stop;
+        CKelHandle m_ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+        std::string m_unread;
+    };
+
+    void AcceptAll() {
+        const Link link(m_listener, m_stop);
+        std::list<Thread> connections;
+        for (;;) {
+            const SOCKET accepted = accept(m_listener, nullptr, nullptr);
+            if (accepted != INVALID_SOCKET)
+                connections.emplace_back(std::bind_front(&ScriptedServer::Serve, this, accepted, connections.size()));
+            else if (!link.Wait())
+                return;
+        }
+    }
+
+    void Serve(SOCKET accepted, int connection) {
+        const Socket owner(accepted);
+        Link link(accepted, m_stop);
+        while (ServeRequest(link, connection)) {
+        }
+    }
+
+    bool ServeRequest(Link& link, int connection) {
+        ScriptedRequest request;
+        request.connection = connection;
+        if (!link.ReadHead(request))
+            return false;
+        if (!request.Header("Expect").empty()) {
+            const ScriptedReply early = ReplyTo(request);
+            if (!link.Send(early))
+                return false;
+            if (!early.bytes.starts_with("HTTP/1.1 100"))
+                return true;
+        }
+        return link.ReadBody(request) && link.Send(ReplyTo(request));
+    }
+
+    ScriptedReply ReplyTo(const ScriptedRequest& request) {
+        const std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+        return m_script(request);
+    }
+
+    Script m_script;
+    Socket m_listener;
+    sockaddr_in m_address = {};
+    CKelHandle m_stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    mutable Mutex m_mutex;
+    std::vector<ScriptedRequest> m_requests;
+    std::optional<Thread> m_acceptor;  // last, so that it has ended before the rest goes
+};

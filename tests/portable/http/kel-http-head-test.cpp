@@ -1,0 +1,85 @@
+// The heads that our own socket sends and accepts.
+#include "tests/portable/http/http-call.h"
+
+#include "portable/base/kel-osver.h"
+#include "portable/http/kel-http-head.h"
+
+using Then = ScriptedReply::Then;
+
+TEST_CASE("the request head has its lines in a fixed order, and a Host without a port") {
+    const ScriptedServer server{Answer("200 OK")};
+    HttpCall call(server.Url("/a/b?c=d"));
+    call.transaction.headerLines = "X-One: 1\r\nDate: today\r\n";
+    call.transaction.bodyPrefix = "<";
+    call.transaction.requestBody = "body";
+    call.transaction.bodySuffix = ">";
+    REQUIRE(call.Perform("POST") == "ok");
+    const ScriptedRequest request = server.Requests().at(0);
+    CHECK(request.head ==
+          "POST /a/b?c=d HTTP/1.1\r\nContent-Length: 6\r\nX-One: 1\r\nDate: today\r\nHost: 127.0.0.1\r\n"
+          "Connection: Keep-Alive\r\nPragma: no-cache\r\nCache-Control: no-cache\r\nUser-Agent: " +
+              std::string(kKelHttpAgent) + " (" + Printable(g_strOsName.GetView()) + ")\r\n\r\n");
+    CHECK(request.body == "<body>");
+
+    call.transaction.Reset();
+    REQUIRE(call.Perform() == "ok");
+    CHECK(server.Requests().at(1).Header("Date").ends_with(" GMT"));
+}
+
+TEST_CASE("a response's headers are kept by lower-case name, without those that frame the body") {
+    const ScriptedServer server{
+        {"HTTP/1.0 201 Made it\nX-A: \t one \r\nx-a:two\r\nConnection: close\r\n"
+         "Server: KelSocket/1.2.3.4 beta\r\nContent-Length: 2\r\n\r\nhi"}};
+    HttpCall call(server.Url());
+    REQUIRE(call.Perform() == "ok");
+    CHECK(call.transaction.status == 201);
+    CHECK(call.transaction.reason == "Made it");
+    CHECK(call.Header("x-a") == "one; two");
+    CHECK(call.Header("connection") + call.Header("content-length") == "");
+    CHECK(call.transaction.peerVersion.numbers[3] == 4);
+    CHECK(call.transaction.peerVersion.rest == "beta");
+    CHECK(call.Body() == "hi");
+}
+
+TEST_CASE("a malformed, cut or endless response head is refused with its reason") {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const struct {
+        ScriptedReply reply;
+        std::string failure;
+    } cases[] = {
+        {{ok + "A: b\rc\r\n\r\n"}, "7: No LF after CR at the end of line of HTTP header"},
+        {{ok + "No colon\r\n\r\n"}, "7: Bad HTTP header line: 'no colon'"},
+        {{ok + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx"}, "7: Duplicate Content-Length line in HTTP header"},
+        {{ok + "Content-Length: -1\r\n\r\n"}, "7: Bad Content-Length HTTP header: -1"},
+        {{ok + "Content-Length: 18446744073709551617\r\n\r\nx"},
+         "7: Bad Content-Length HTTP header: 18446744073709551617"},
+        {{ok + "Content-Length: 9223372036854775806\r\n\r\n"},
+         "7: Bad Content-Length HTTP header: 9223372036854775806"},
+        {Answer("4294967496 OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
+        {{"SMTP ready\r\n\r\n"}, "7: Bad HTTP header Status-Line: 'SMTP ready'"},
+        {{"\r\n"}, "7: No HTTP Request-Line/Status-Line received"},
+        {{ok + "A: b", Then::Close}, "3: socket closed while receiving HTTP header"},
+        {{.bytes = ok, .block = std::string(1000, 'x'), .repeats = ScriptedReply::kForever}, "7: line too long"},
+        {{.bytes = ok, .block = "A: " + std::string(1000, 'x') + "\r\n", .repeats = ScriptedReply::kForever},
+         "7: HTTP header is longer than " + std::to_string(kKelHttpHeadLimit) + " bytes"},
+        {{.block = "HTTP/1.1 100 Continue\r\n\r\n", .repeats = ScriptedReply::kForever},
+         "7: More than 100 interim HTTP answers"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{c.reply};
+        CHECK(HttpCall(server.Url()).Perform() == c.failure);
+        CHECK(server.Requests().size() == 1);
+    }
+}
+
+TEST_CASE("a decimal header that overflows is refused") {
+    KelResult code = KelResult::Ok;
+    CKelString text;
+    int32_t number = 0;
+    CHECK(KelHttpParseDecimal("2147483647 left", number, code, text));
+    CHECK(number == INT32_MAX);
+    for (const char* digits : {"2147483648", "4294967297", "12x"}) {
+        CHECK_FALSE(KelHttpParseDecimal(digits, number, code, text));
+        CHECK(text == L"bad number: " + CKelString(digits));
+    }
+}
