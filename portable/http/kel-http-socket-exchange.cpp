@@ -189,7 +189,8 @@ void CKelHttpSocketExchange::DiscardBody() {
     CKelStringA scratch;
     KelResult code = KelResult::Ok;
     CKelString text;
-    if (length > 0 && m_connection.socket.IsOpen())
+    // Without an announced end there is nothing to wait for but a second time-out.
+    if (length > 0 && length != kKelHttpUnknownLength && m_connection.socket.IsOpen())
         static_cast<void>(KelHttpReceiveBody(m_connection.socket, m_readToClose, length, scratch, code, text));
 }
 
