@@ -54,10 +54,14 @@ bool CTarnwickProxy::Initialize(bool externalAttach) {
     return true;
 }
 
+// The last reference may go long after a successor has come, whose script functions must stay live.
+void CTarnwickProxy::FinalRelease() {
+    if (!m_closed)
+        Uninitialize();
+}
+
 bool CTarnwickProxy::Uninitialize() {
-    // The last reference may go long after a successor has come, whose script functions must stay live.
-    if (std::exchange(m_closed, true))
-        return true;
+    m_closed = true;
     auto browsers = std::move(m_browsers);
     for (const auto& entry : browsers) {
         if (KelRequire(entry.value.Get() != nullptr, kProxyStem, kEmptyBrowserEntry))

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] bool Initialize(bool externalAttach);
     // Final: drops the browsers, withdraws every script function and frees the engine.
     bool Uninitialize();
-    void FinalRelease() { Uninitialize(); }
+    void FinalRelease();
 
     bool GetShowToolbar() const { return m_showToolbar; }
     void SetShowToolbar(bool show) { m_showToolbar = show; }

@@ -67,7 +67,9 @@ bool CTarnwickProxy::RemoveFrame(const CKelString& browserId, const CKelString& 
     if (!remove)
         return true;
     frame->Reset();
-    browser->RemoveFrame(frameId);
+    // A sink may meanwhile have had the id given to another frame.
+    if (CKelComPtr<CTwBrowserFrameImpl> entered; browser->FindFrame(frameId, entered) && entered.Get() == frame.Get())
+        browser->RemoveFrame(frameId);
     if (frame.Get() == browser->GetTopFrame())
         frame->SetOwner(browser);
     return true;

@@ -54,8 +54,9 @@ bool AppendChunks(CKelSocket& socket, CKelStringA& body, KelResult& code, CKelSt
 bool AppendUntilClose(CKelSocket& socket, CKelStringA& body, KelResult& code, CKelString& text) {
     std::string_view block;
     do {
-        if (!socket.ReceiveBlock(CKelSocket::kBufferSize, block, code, text) ||
-            !KelHttpAppendToBody(body, block, code, text))
+        if (!socket.ReceiveBlock(CKelSocket::kBufferSize, block, code, text))
+            return KelFailIn(L"getting tail: ", text);
+        if (!KelHttpAppendToBody(body, block, code, text))
             return false;
     } while (!block.empty());
     return true;
