@@ -8,14 +8,8 @@
 
 namespace {
 
-// A proxy that is still there at exit releases its callbacks after the set has gone.
-bool g_liveSetDestroyed;
-
-struct CLiveSet : CKelMap<uintptr_t, int> {
-    ~CLiveSet() { g_liveSetDestroyed = true; }
-};
-
-CLiveSet g_mapLiveJSCallbacks TW_STARTUP(LiveJsCallbacks);
+// A proxy that is still there at exit releases its callbacks after this is destroyed, when it reads as empty.
+CKelMap<uintptr_t, int> g_mapLiveJSCallbacks TW_STARTUP(LiveJsCallbacks);
 
 uintptr_t KeyOf(TwJsFunction function) {
     return reinterpret_cast<uintptr_t>(function);
@@ -28,7 +22,7 @@ CJSCallback* CJSCallback::Create(TwJsFunction function) {
 }
 
 CJSCallback::CJSCallback(TwJsFunction function) : m_function(function) {
-    if (KelRequire(function != nullptr, kProxyStem, kCallbackWithoutFunction) && !g_liveSetDestroyed)
+    if (KelRequire(function != nullptr, kProxyStem, kCallbackWithoutFunction))
         g_mapLiveJSCallbacks.SetAt(KeyOf(function), 0);
 }
 
@@ -37,17 +31,15 @@ CJSCallback::~CJSCallback() {
 }
 
 void CJSCallback::Withdraw(TwJsFunction function) {
-    if (!g_liveSetDestroyed)
-        g_mapLiveJSCallbacks.RemoveKey(KeyOf(function));
+    g_mapLiveJSCallbacks.RemoveKey(KeyOf(function));
 }
 
 void CJSCallback::WithdrawAll() {
-    if (!g_liveSetDestroyed)
-        g_mapLiveJSCallbacks.RemoveAll();
+    g_mapLiveJSCallbacks.RemoveAll();
 }
 
 bool CJSCallback::Call(std::span<Value> arguments, Value* answer) {
-    if (g_liveSetDestroyed || !g_mapLiveJSCallbacks.Lookup(KeyOf(m_function)))
+    if (!g_mapLiveJSCallbacks.Lookup(KeyOf(m_function)))
         return false;
     const CTwEngineInUse callerMayBeTheEngine(CTwEngineInUse::Scope::ScriptCall);
     return m_function(static_cast<int>(arguments.size()), arguments.data(), answer);

@@ -287,9 +287,9 @@ private:
     }
 
     static CNode** AllocateBins(uint32_t binCount) {
-        if (binCount > PTRDIFF_MAX / sizeof(CNode*))
+        if (binCount > PTRDIFF_MAX / sizeof(void*))
             return nullptr;
-        const size_t size = binCount * sizeof(CNode*);
+        const size_t size = binCount * sizeof(void*);
         void* bins = ::operator new[](size, std::nothrow);
         return static_cast<CNode**>(bins ? std::memset(bins, 0, size) : nullptr);
     }

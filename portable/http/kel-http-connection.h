@@ -111,6 +111,10 @@ public:
                                           const CKelStringA& target, KelHttpAuthProgress& auth, CKelString& retryReason,
                                           KelResult& code, CKelString& text);
 
+    // With cookie files, the first request to a host reads its file, and a response that changes the jar writes it.
+    void AddCookieLine(CKelStringA& lines);
+    [[nodiscard]] bool TakeCookies(const CKelHttpTransaction& response, KelResult& code, CKelString& text);
+
     // Waits five seconds for a busy server, and gives the attempt back. Fails when the server's progress text has not
     // changed for three minutes.
     [[nodiscard]] bool KelHttpWaitForProgress(const CKelStringA& news, CKelStringA& lastNews, time_t& lastChange,
@@ -151,6 +155,9 @@ private:
                                 const KelHttpAuthProgress& auth, KelResult& code, CKelString& text);
     bool AddProxyAuthorization(CKelStringA& lines, const KelHttpAuthProgress& auth, KelResult& code,
                                CKelString& text) const;
+
+    bool UsesCookies() const;
+    bool UsesCookieFiles() const;
 
     bool OpenWinInetSession(KelResult& code, CKelString& text);
     bool OpenWinInetConnection(KelResult& code, CKelString& text);

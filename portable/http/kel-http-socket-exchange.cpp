@@ -38,7 +38,7 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::Attempt() {
     if (m_connection.closeAfterResponse || m_bodyHeldBack)
         m_connection.socket.CloseQuietly();
     m_connection.AdvanceAuthStates(m_transaction);
-    return ActOnStatus();
+    return m_connection.TakeCookies(m_transaction, m_code, m_text) ? ActOnStatus() : Outcome::Failed;
 }
 
 bool CKelHttpSocketExchange::PrepareAttempt() {
@@ -69,6 +69,7 @@ bool CKelHttpSocketExchange::BuildHeaderLines(CKelStringA& lines) {
     lines = m_headerLines;
     if (!m_connection.AddAuthorizationLines(lines, m_method, m_target, m_auth, m_code, m_text))
         return false;
+    m_connection.AddCookieLine(lines);
     AddDateLine(lines);
     // An NTLM challenge holds for its own connection only, which a body that is never sent would cost us.
     m_bodyHeldBack = !m_connection.useProxy && m_transaction.useExpect &&
@@ -225,6 +226,10 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::OnRedirect() {
     // Whoever answered a redirected CONNECT would be taken for the tunnel.
     if (m_connection.settingUpTunnel)
         return Fail(KelResult::Protocol, m_transaction.ServerSays());
+    if (CKelHttpChallenges challenges; m_connection.IsPassportRedirect(m_transaction, challenges)) {
+        return AgainIf(
+            m_connection.OnPassportRedirect(challenges, m_method, m_target, m_auth, m_retryReason, m_code, m_text));
+    }
     const CKelString location(m_transaction.GetHeader("location"));
     if (location.IsEmpty())
         return Fail(KelResult::Protocol, L"Cannot get redirect location");

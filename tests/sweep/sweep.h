@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "portable/text/kel-string.h"
+
 // One reader of outside input. Defining an instance adds it to the sweep.
 struct SweepTarget {
     // Returns whether the input was accepted. Every seed must be, so that the mutations start deep in the reader.
@@ -20,3 +22,15 @@ struct SweepTarget {
 
 // Ends the sweep with the current input unless `condition` holds.
 void SweepRequire(bool condition, const char* what);
+
+inline CKelStringA Bytes(const std::string& input) {
+    return CKelStringA(std::string_view(input));
+}
+
+// The bytes from 0xD8 on become surrogates and other high units, which a plain widening would never give.
+inline CKelString Widen(const std::string& input) {
+    CKelString text;
+    for (const unsigned char byte : input)
+        text += static_cast<wchar_t>(byte < 0xD8 ? byte : byte << 8);
+    return text;
+}

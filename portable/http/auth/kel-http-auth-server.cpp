@@ -1,4 +1,5 @@
 // What a server's challenge leads to, in each state.
+#include "portable/http/auth/kel-http-passport.h"
 #include "portable/http/kel-http-connection.h"
 
 namespace {
@@ -103,4 +104,30 @@ bool CKelHttpConnection::OnServerChallenge(const CKelHttpTransaction& response, 
     if (settingUpTunnel)
         return KelFail(code, text, KelResult::Protocol, response.ServerSays());
     return ServerChallenge{*this, response, auth, retryReason, code, text}.Answer();
+}
+
+bool CKelHttpConnection::IsPassportRedirect(const CKelHttpTransaction& response, CKelHttpChallenges& challenges) const {
+    KelAuthMethod method = KelAuthMethod::None;
+    KelResult code = KelResult::Ok;
+    CKelString text;
+    const bool heeded = serverAuth == KelAuthState::None || serverAuth == KelAuthState::Passport ||
+                        serverAuth == KelAuthState::PassportRenewed;
+    return heeded && KelHttpParseAuthHeader(response.GetHeader("www-authenticate"), challenges, method, code, text) &&
+           method == KelAuthMethod::Passport;
+}
+
+bool CKelHttpConnection::OnPassportRedirect(const CKelHttpChallenges& challenges, const CKelStringA& method,
+                                            const CKelStringA& target, KelHttpAuthProgress& auth,
+                                            CKelString& retryReason, KelResult& code, CKelString& text) {
+    if (serverAuth == KelAuthState::PassportRenewed)
+        return KelFail(code, text, KelResult::Security, kPassportRefused);
+    // The sign-in's own requests have no user name, so a challenge to them cannot start sign-ins without end.
+    if (userName.IsEmpty())
+        return KelHttpFailWithoutUserName(L"Server", KelAuthState::Passport, code, text);
+    if (!KelHttpPassportLogin(challenges, useProxy, userName, password, method, "http://" + current.host + target,
+                              auth.passportLine, code, text))
+        return false;
+    serverAuth = serverAuth == KelAuthState::None ? KelAuthState::Passport : KelAuthState::PassportRenewed;
+    retryReason = L"[requested Passport auth]: ";
+    return true;
 }

@@ -1,0 +1,116 @@
+// Cookies: what is stored of a Set-Cookie text, and where it is sent and kept.
+#include "tests/portable/http/http-call.h"
+
+#include <filesystem>
+#include <map>
+
+#include "portable/http/kel-http-connection.h"
+#include "portable/http/kel-http-cookies.h"
+#include "tests/support/temp-folder.h"
+
+namespace {
+
+using Cookies = std::map<std::string, std::string>;
+
+Cookies Parse(const std::string& text) {
+    CKelHttpFields jar;
+    bool changed = false;
+    KelHttpParseSetCookie(CKelStringA(std::string_view(text)), jar, changed);
+    Cookies cookies;
+    for (const auto& cookie : jar)
+        cookies[cookie.key.GetString()] = cookie.value.GetString();
+    return cookies;
+}
+
+struct CookieFolder : TempFolder {
+    CookieFolder() { g_strHttpCookieFolder = Path().c_str(); }
+    ~CookieFolder() { g_strHttpCookieFolder.Empty(); }
+};
+
+std::string CallWithCookies(const std::string& url) {
+    HttpCall call(url);
+    call.options.useCookies = call.options.keepCookiesInFiles = true;
+    return call.Perform();
+}
+
+void KeepCookiesOf(CKelHttpConnection& connection, const char* host) {
+    connection.useCookies = connection.keepCookiesInFiles = true;
+    connection.current.host = host;
+}
+
+}  // namespace
+
+TEST_CASE("a Set-Cookie text gives its pairs, and none of its attributes") {
+    const struct {
+        const char* text;
+        Cookies cookies;
+    } cases[] = {
+        {"a=1; Path=/; EXPIRES=Sun, 06 Nov 1994 08:49:37 GMT; secure; SameSite=Lax; HttpOnly", {{"a", "1"}}},
+        {"a=YQ==; A=\"x y\" ; b=", {{"a", "YQ=="}, {"A", "\"x y\" "}, {"b", ""}}},
+        {"a; b=; c=3; d", {{"a", ""}, {"b", ""}, {"c", "3"}}},
+        {";; =x; a=1; a=2", {{"a", "2"}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.text));
+        CHECK(Parse(c.text) == c.cookies);
+    }
+}
+
+TEST_CASE("cookies follow a redirect within a server, and do not follow one out of it") {
+    const ScriptedServer other{Answer("200 OK")};
+    ScriptedServer server([&](const ScriptedRequest& request) {
+        return request.head.starts_with("GET /first")
+                   ? Answer("302 Found",
+                            "Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\nLocation: " + server.Url("/second") + "\r\n")
+                   : Answer("302 Found", "Location: " + other.Url() + "\r\n");
+    });
+    REQUIRE(CallWithCookies(server.Url("/first")) == "ok");
+    CHECK(Parse(server.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
+    CHECK(other.Requests().at(0).Header("Cookie") == "");
+
+    REQUIRE(HttpCall(server.Url("/first")).Perform() == "ok");
+    CHECK(server.Requests().at(3).Header("Cookie") == "");
+}
+
+TEST_CASE("with a folder, cookies survive to a second call, and a file that cannot be written fails the call") {
+    const CookieFolder folder;
+    const ScriptedServer server{Answer("200 OK", "Set-Cookie: a=1\r\n")};
+    REQUIRE(CallWithCookies(server.Url()) == "ok");
+    REQUIRE(CallWithCookies(server.Url()) == "ok");
+    CHECK(server.Requests().at(1).Header("Cookie") == "a=1");
+
+    g_strHttpCookieFolder += L"\\missing";
+    CHECK_HAS(CallWithCookies(server.Url()), "5: writing cookie: ");
+}
+
+TEST_CASE("a pair that the read limit cuts is dropped") {
+    const CookieFolder folder;
+    for (const size_t end : {8192, 8193}) {
+        const std::string value(end - strlen("a=1; b="), 'x');
+        folder.Write(L"site.com.txt", "a=1; b=" + value + "; c=3");
+        CKelHttpConnection connection;
+        KeepCookiesOf(connection, "www.site.com");
+        CKelStringA line;
+        connection.AddCookieLine(line);
+        CHECK(line == (end == 8192 ? "Cookie: a=1; b=" + value + "\r\n" : "Cookie: a=1\r\n").c_str());
+    }
+}
+
+TEST_CASE("a host with a path separator names no file, and a tunnel's request has no cookies") {
+    const CookieFolder folder;
+    folder.Write(L"sub\\keep", "");
+    CKelHttpTransaction response;
+    response.headers.SetAt("set-cookie", "a=1");
+    CKelHttpConnection connection;
+    KeepCookiesOf(connection, "sub\\site.com");
+    KelResult code = KelResult::Ok;
+    CKelString text;
+    CHECK(connection.TakeCookies(response, code, text));
+    CHECK_FALSE(std::filesystem::exists(folder.Path(L"sub\\site.com.txt")));
+
+    connection.settingUpTunnel = true;
+    CKelStringA line;
+    connection.AddCookieLine(line);
+    CHECK(line.IsEmpty());
+}
