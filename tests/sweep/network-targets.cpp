@@ -1,6 +1,7 @@
 // What servers and auto-config scripts control: URLs, responses, cookies and shell patterns.
 #include "portable/http/kel-http-target.h"
 
+#include "portable/base/kel-base.h"
 #include "portable/http/kel-http-body.h"
 #include "portable/http/kel-http-cookies.h"
 #include "portable/http/kel-http-head.h"
