@@ -48,6 +48,7 @@ bool CKelHttpConnection::Connect(bool logProxy, bool resetTarget, CKelHttpProgre
     proxyAuth = KelAuthState::None;
     redirectCount = 0;
     cookies.RemoveAll();
+    cookieFileHost.Empty();
     gaveWinInetServerCredentials = gaveWinInetProxyCredentials = false;
 
     if (useWinInet)

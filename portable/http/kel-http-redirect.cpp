@@ -62,5 +62,7 @@ bool CKelHttpExchange::CarriesSecrets() const {
 void CKelHttpExchange::DropSecrets() {
     m_connection.userName.Empty();
     m_connection.password.Empty();
+    // The site's file would bring back the cookies that were set under TLS.
+    m_connection.keepCookiesInFiles = false;
     m_headerLines = WithoutSecretLines(m_headerLines);
 }

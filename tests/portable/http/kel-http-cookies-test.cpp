@@ -84,6 +84,16 @@ TEST_CASE("with a folder, cookies survive to a second call, and a file that cann
     CHECK_HAS(CallWithCookies(server.Url()), "5: writing cookie: ");
 }
 
+TEST_CASE("a redirect to another port of the host neither forgets nor overwrites the site's file") {
+    const CookieFolder folder;
+    const ScriptedServer other{Answer("200 OK", "Set-Cookie: b=2\r\n")};
+    const ScriptedServer server{Answer("302 Found", "Set-Cookie: a=1\r\nLocation: " + other.Url() + "\r\n")};
+    REQUIRE(CallWithCookies(server.Url()) == "ok");
+    REQUIRE(CallWithCookies(other.Url()) == "ok");
+    CHECK(other.Requests().at(0).Header("Cookie") == "a=1");
+    CHECK(Parse(other.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
+}
+
 TEST_CASE("a pair that the read limit cuts is dropped") {
     const CookieFolder folder;
     for (const size_t end : {8192, 8193}) {
