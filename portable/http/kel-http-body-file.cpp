@@ -39,16 +39,15 @@ private:
 
     // Ends early, and well, when the peer closes.
     bool Receive(int64_t count) {
-        for (std::string_view block; count > 0 && !m_peerClosed; count -= block.size()) {
+        for (int32_t received = 0; count > 0 && !m_peerClosed; count -= received) {
             if (!PassOnFullPiece())
                 return false;
-            if (!m_connection.socket.ReceiveBlock(std::min<int64_t>(count, kPieceSize - m_filled), block, m_code,
-                                                  m_text))
+            const auto room = static_cast<int32_t>(std::min<int64_t>(count, kPieceSize - m_filled));
+            if (!m_connection.socket.ReceiveInto(m_piece + m_filled, room, received, m_code, m_text))
                 return KelFailIn(L"Downloading file: ", m_text);
-            m_peerClosed = block.empty();
-            std::ranges::copy(block, m_piece + m_filled);
-            m_filled += block.size();
-            m_total += block.size();
+            m_peerClosed = received == 0;
+            m_filled += received;
+            m_total += received;
         }
         return true;
     }

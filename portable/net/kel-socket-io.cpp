@@ -87,14 +87,18 @@ bool CKelSocket::Flush(KelResult& code, CKelString& text) {
 // Leaves the buffer empty at the end of the stream.
 bool CKelSocket::Refill(KelResult& code, CKelString& text) {
     m_receivePosition = 0;
-    m_receiveLength = 0;
+    return Receive(m_receiveBuffer, kBufferSize, m_receiveLength, code, text);
+}
+
+bool CKelSocket::Receive(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
+    count = 0;
     {
         const CKelCountGuard busy(m_busy);
         if (m_stopRequested)
             return FailStopped(code, text);
         if (m_sslOn)
-            return ReceiveSsl(code, text);
-        if (ReceivePlain(code, text))
+            return ReceiveSsl(buffer, room, count, code, text);
+        if (ReceivePlain(buffer, room, count, code, text))
             return true;
     }
     // Outside the guard's scope, because closing sets the busy counter to zero.
@@ -107,11 +111,11 @@ bool CKelSocket::WasReset() const {
     return send(m_handle, "", 0, 0) == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET;
 }
 
-bool CKelSocket::ReceivePlain(KelResult& code, CKelString& text) {
-    const int count = recv(m_handle, m_receiveBuffer, kBufferSize, 0);
-    if (count == SOCKET_ERROR || (count == 0 && WasReset()))
+bool CKelSocket::ReceivePlain(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
+    const int received = recv(m_handle, buffer, room, 0);
+    if (received == SOCKET_ERROR || (received == 0 && WasReset()))
         return FailWithLastError("receiving data", code, text);
-    m_receiveLength = count;
+    count = received;
     return true;
 }
 
@@ -135,6 +139,15 @@ bool CKelSocket::ReceiveBlock(int64_t maxCount, std::string_view& block, KelResu
     block = std::string_view(m_receiveBuffer + m_receivePosition, count);
     m_receivePosition += count;
     return true;
+}
+
+bool CKelSocket::ReceiveInto(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
+    if (room > 0 && m_receivePosition == m_receiveLength)
+        return Receive(buffer, room, count, code, text);
+    std::string_view block;
+    const bool received = ReceiveBlock(room, block, code, text);
+    count = static_cast<int32_t>(block.copy(buffer, block.size()));
+    return received;
 }
 
 bool CKelSocket::ReceiveLine(CKelStringA& line, bool& endOfStream, KelResult& code, CKelString& text) {

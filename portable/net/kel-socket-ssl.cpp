@@ -96,19 +96,19 @@ bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKel
     return KelFail(code, text, KelResult::Io, WriteErrorText(kind));
 }
 
-bool CKelSocket::ReceiveSsl(KelResult& code, CKelString& text) {
+bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
     if (!m_ssl)
         return KelFail(code, text, KelResult::BadInput, kNotInitialized);
     ERR_clear_error();
-    const int count = SSL_read(m_ssl, m_receiveBuffer, kBufferSize);
+    const int received = SSL_read(m_ssl, buffer, room);
     int socketError = WSAGetLastError();
-    int kind = SSL_get_error(m_ssl, count);
+    int kind = SSL_get_error(m_ssl, received);
     if (kind == SSL_ERROR_ZERO_RETURN && BIO_eof(SSL_get_rbio(m_ssl)) && WasReset()) {
         kind = SSL_ERROR_SYSCALL;
         socketError = WSAECONNRESET;
     }
     if (kind == SSL_ERROR_NONE)
-        m_receiveLength = count;
+        count = received;
     if (kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN)
         return true;
 

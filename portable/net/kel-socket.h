@@ -63,6 +63,8 @@ public:
     // Hands out 1 to `maxCount` (positive) bytes, or none at the end of the stream, and waits only when it has none.
     // `block` points into the receive buffer and is good until the next operation.
     [[nodiscard]] bool ReceiveBlock(int64_t maxCount, std::string_view& block, KelResult& code, CKelString& text);
+    // The same into the caller's `buffer`, whose `room` is positive. It spares a large body the copy.
+    [[nodiscard]] bool ReceiveInto(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
     // The line ends with LF, CR LF or the stream, and holds neither CR nor LF.
     [[nodiscard]] bool ReceiveLine(CKelStringA& line, bool& endOfStream, KelResult& code, CKelString& text);
     // Appends all bytes up to the end of the stream, without a bound; after a failure, those that came before it.
@@ -85,13 +87,14 @@ private:
     bool SendPlain(const char* bytes, int32_t count, KelResult& code, CKelString& text);
     bool SendFullBuffer(KelResult& code, CKelString& text);
     bool Refill(KelResult& code, CKelString& text);
-    bool ReceivePlain(KelResult& code, CKelString& text);
+    bool Receive(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
+    bool ReceivePlain(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
     bool WasReset() const;
     bool FailWithLastError(const char* action, KelResult& code, CKelString& text) const;
 
     bool Handshake(const CKelStringA& host, KelResult& code, CKelString& text);
     bool SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text);
-    bool ReceiveSsl(KelResult& code, CKelString& text);
+    bool ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
     void ShutDownSsl();
     void FreeSsl();
 
