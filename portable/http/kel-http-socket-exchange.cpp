@@ -190,8 +190,7 @@ void CKelHttpSocketExchange::DiscardBody() {
     CKelStringA scratch;
     KelResult code = KelResult::Ok;
     CKelString text;
-    // Without an announced end there is nothing to wait for but a second time-out.
-    if (length > 0 && length != kKelHttpUnknownLength && m_connection.socket.IsOpen())
+    if (length > 0 && m_connection.socket.IsOpen())
         static_cast<void>(KelHttpReceiveBody(m_connection.socket, m_readToClose, length, scratch, code, text));
 }
 

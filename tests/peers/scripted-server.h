@@ -121,14 +121,19 @@ private:
     class Link {
     public:
         Link(SOCKET socket, HANDLE stop) : m_socket(socket), m_stop(stop) {
-            WSAEventSelect(socket, m_ready, FD_ACCEPT | FD_READ | FD_WRITE | FD_CLOSE);
+            u_long on = 1;
+            ioctlsocket(socket, FIONBIO, &on);
         }
 
-        // After a call that failed: whether it is worth making again.
-        bool Wait() const {
-            const HANDLE events[] = {m_stop, m_ready};
-            return WSAGetLastError() == WSAEWOULDBLOCK &&
-                   WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+        // After a call that failed: whether it is worth making again. Wine sometimes loses a socket's event, so
+        // this looks at the stop event between short selects.
+        bool Wait(bool toWrite = false) const {
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                return false;
+            fd_set sockets = {1, {m_socket}};
+            timeval slice = {0, 20000};
+            select(0, toWrite ? nullptr : &sockets, toWrite ? &sockets : nullptr, nullptr, &slice);
+            return WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT;
         }
 
         bool ReadHead(ScriptedRequest& request) {
@@ -180,7 +185,7 @@ private:
         bool Write(std::string_view bytes) const {
             while (!bytes.empty()) {
                 const int count = send(m_socket, bytes.data(), static_cast<int>(bytes.size()), 0);
-                if (count < 0 && !Wait())
+                if (count < 0 && !Wait(true))
                     return false;
                 bytes.remove_prefix(std::max(count, 0));
             }
@@ -189,7 +194,6 @@ private:
 
         SOCKET m_socket;
         HANDLE m_stop;
-        CKelHandle m_ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
         std::string m_unread;
     };
 

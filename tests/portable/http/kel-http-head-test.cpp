@@ -43,10 +43,11 @@ TEST_CASE("a response's headers are kept by lower-case name, without those that 
 
 TEST_CASE("a malformed, cut or endless response head is refused with its reason") {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
-    const struct {
+    struct Case {
         ScriptedReply reply;
         std::string failure;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {{ok + "A: b\rc\r\n\r\n"}, "7: No LF after CR at the end of line of HTTP header"},
         {{ok + "No colon\r\n\r\n"}, "7: Bad HTTP header line: 'no colon'"},
         {{ok + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx"}, "7: Duplicate Content-Length line in HTTP header"},
@@ -58,14 +59,16 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
         {Answer("4294967496 OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
         {{"SMTP ready\r\n\r\n"}, "7: Bad HTTP header Status-Line: 'SMTP ready'"},
         {{"\r\n"}, "7: No HTTP Request-Line/Status-Line received"},
-        {{ok + "A: b", Then::Close}, "3: socket closed while receiving HTTP header"},
+        {{ok + "A: b"}, "3: socket closed while receiving HTTP header"},
         {{.bytes = ok, .block = std::string(1000, 'x'), .repeats = ScriptedReply::kForever}, "7: line too long"},
         {{.bytes = ok, .block = "A: " + std::string(1000, 'x') + "\r\n", .repeats = ScriptedReply::kForever},
          "7: HTTP header is longer than " + std::to_string(kKelHttpHeadLimit) + " bytes"},
         {{.block = "HTTP/1.1 100 Continue\r\n\r\n", .repeats = ScriptedReply::kForever},
          "7: More than 100 interim HTTP answers"},
     };
-    for (const auto& c : cases) {
+    for (Case c : cases) {
+        // The client reads what follows a bad head to its end.
+        c.reply.then = Then::Close;
         const ScriptedServer server{c.reply};
         CHECK(HttpCall(server.Url()).Perform() == c.failure);
         CHECK(server.Requests().size() == 1);

@@ -1,0 +1,197 @@
+// What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
+#include "tests/portable/http/http-call.h"
+
+#include "portable/http/kel-http-connection.h"
+#include "tests/support/loopback-listener.h"
+#include "tw-settings.h"
+
+namespace {
+
+using Then = ScriptedReply::Then;
+
+const ScriptedReply kHangUp = {"", Then::Close};
+const ScriptedReply kHello = Answer("200 OK", "", "hello");
+
+ScriptedReply RedirectTo(const std::string& location, const std::string& status = "302 Found") {
+    return Answer(status, "Location: " + location + "\r\n");
+}
+
+}  // namespace
+
+TEST_CASE("a status that is no success fails with its code, or with the verdict of our own server") {
+    const Transport transport = EachTransport();
+    const struct {
+        ScriptedReply reply;
+        std::string failure;
+    } cases[] = {
+        {Answer("304 Same"), "7: Server says: Same ("},
+        {Answer("503 Busy"), "7: Server says: Busy ("},
+        {Answer("507 Full"), "8: Server says: Full ("},
+        {Answer("519 Wait"), "7: Server says: Wait ("},
+        {Answer("500 Oops", "Reason: caf\xC3\xA9\r\nX-Kel-Err: 6\r\n"), "6: server said: caf\\u00E9"},
+        {Answer("500 Oops", "X-Kel-Err: 10\r\n"), "7: Server says: Oops ("},
+        {Answer("500 Oops", "X-Kel-Err: 0\r\n"), "7: Server says: Oops ("},
+        {Answer("500 Oops", "X-Kel-Err: 4294967302\r\n"), "7: Server says: Oops ("},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{c.reply};
+        HttpCall call(server.Url(), transport);
+        call.transaction.noRetry = true;
+        CHECK_HAS(call.Perform(), c.failure);
+        CHECK(server.Requests().size() == 1);
+    }
+}
+
+TEST_CASE("a port that refuses is an input/output failure") {
+    const LoopbackListener dead(LoopbackListener::Mode::Refusing);
+    CHECK(HttpCall("http://127.0.0.1:" + std::to_string(dead.Port()), EachTransport()).Perform().substr(0, 2) == "3:");
+}
+
+TEST_CASE("a busy server is asked again, unless the user stops the wait") {
+    const ScriptedReply busy = Answer("519 Wait", "Progress: 10%\r\n");
+    const ScriptedServer server{busy, busy, Answer("200 OK", "X-Kel-Session: s1\r\nX-Kel-Seqno: 12\r\n")};
+    HttpCall call(server.Url(), EachTransport());
+    call.cancelledOnceLogged = "Waiting: ";
+    CHECK(call.Perform() == "10: stopped by user");
+    CHECK_HAS(call.log, "/180 sec: 10% ...");
+
+    call.cancelledOnceLogged.clear();
+    CHECK(call.Perform() == "ok");
+    CHECK(call.transaction.sessionId == "s1");
+    CHECK(call.transaction.sequenceNumber == 12);
+}
+
+TEST_CASE("the wait for a busy server ends when its news is three minutes old") {
+    CKelHttpConnection connection;
+    CKelStringA lastNews = "10%";
+    time_t lastChange = time(nullptr) - 180;
+    int32_t attempt = 0;
+    KelResult code = KelResult::Ok;
+    CKelString text;
+    CHECK_FALSE(connection.KelHttpWaitForProgress("10%", lastNews, lastChange, attempt, code, text));
+    CHECK(code == KelResult::Stopped);
+    CHECK(text == L"stopped by 180-ssec timeout");
+}
+
+TEST_CASE("a request is repeated, within bounds, when the server hangs up or asks for it") {
+    const std::string closed = "4: socket closed while receiving HTTP header";
+    const struct {
+        std::vector<ScriptedReply> replies;
+        bool noRetry;
+        std::string result;
+        size_t requests;
+    } cases[] = {
+        {{kHangUp, kHangUp, kHangUp, kHello}, false, "ok", 4},
+        {{kHangUp}, false, closed, 4},
+        {{kHangUp, kHello}, true, closed, 1},
+        {{Answer("503 Busy", "Retry-After: 3600\r\n"), kHello}, false, "ok", 2},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server(c.replies);
+        HttpCall call(server.Url());
+        call.transaction.requestBody = "again";
+        call.transaction.noRetry = c.noRetry;
+        CHECK(call.Perform("POST") == c.result);
+        CHECK(server.Requests().size() == c.requests);
+        CHECK(server.Requests().back().body == "again");
+    }
+}
+
+// With the default of 90 seconds in place of the caller's, the late answer would never be missed.
+TEST_CASE("a re-connection keeps the caller's time-out") {
+    const CKelHandle gaveUp(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const ScriptedServer server([&](const ScriptedRequest& request) {
+        if (request.connection == 0)
+            return kHangUp;
+        WaitForSingleObject(gaveUp, 30000);
+        return kHello;
+    });
+    HttpCall call(server.Url());
+    call.options.ioTimeOut = 1;
+    CHECK_HAS(call.Perform(), "Time out");
+    SetEvent(gaveUp);
+}
+
+TEST_CASE("a body held back by Expect follows the server's 100") {
+    const ScriptedServer server{{"HTTP/1.1 100 Continue\r\n\r\n"}, kHello};
+    HttpCall call(server.Url());
+    call.transaction.useExpect = true;
+    call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(server.Requests().at(0).Header("Expect") == "100-continue");
+    CHECK((server.Requests().at(1).body == Pattern(65536)));
+}
+
+TEST_CASE("a final answer to a held-back body ends the connection before the next attempt") {
+    const ScriptedServer server([&server](const ScriptedRequest& request) {
+        return request.Line() == "POST / HTTP/1.1" ? RedirectTo(server.Url("/next"), "307 Elsewhere") : kHello;
+    });
+    HttpCall call(server.Url());
+    call.transaction.useExpect = true;
+    call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(server.Requests().at(1).connection == 1);
+}
+
+TEST_CASE("a redirect is followed with the same method and body, to a target that starts with a slash") {
+    const struct {
+        const char* status;
+        const char* rest;
+        const char* line;
+    } cases[] = {
+        {"301 Moved", "/a%20b?c", "POST /a%20b?c HTTP/1.1"},
+        {"302 Found", "", "POST / HTTP/1.1"},
+        {"307 Elsewhere", "?q=1", "POST /?q=1 HTTP/1.1"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer second{kHello};
+        const ScriptedServer first{RedirectTo(second.Url(c.rest), c.status)};
+        HttpCall call(first.Url());
+        call.transaction.requestBody = "form";
+        CHECK(call.Perform("POST") == "ok");
+        CHECK(second.Requests().at(0).Line() == c.line);
+        CHECK(second.Requests().at(0).body == "form");
+    }
+}
+
+TEST_CASE("a redirect that cannot be followed fails") {
+    const struct {
+        std::string location;
+        std::string failure;
+    } cases[] = {
+        {"", "7: Cannot get redirect location"},
+        {"/relative", "7: Cannot parse redirect URL"},
+        {"ftp://127.0.0.1/a", "5: bad URL: ftp://127.0.0.1/a"},
+        {"file:///C:/a", "5: bad URL: file:///C:/a"},
+        {std::string("http://127.0.0.1/a") + '\0' + "b", "5: bad URL: http://127.0.0.1/a"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{RedirectTo(c.location)};
+        CHECK_HAS(HttpCall(server.Url()).Perform(), c.failure);
+    }
+}
+
+TEST_CASE("redirects in a circle share one connection and end after five attempts") {
+    const ScriptedServer server([&server](const ScriptedRequest&) { return RedirectTo(server.Url()); });
+    CHECK(HttpCall(server.Url()).Perform() == "7: [redirecting]: ; Too many send-receive attempts, please report to " +
+                                                  Printable(CKelString(kSupportAddress).GetView()));
+    CHECK(server.Requests().size() == 5);
+    CHECK(server.Requests().back().connection == 0);
+}
+
+TEST_CASE("the log shows no credential, ticket or cookie") {
+    const ScriptedServer server{
+        Answer("200 OK",
+               "Set-Cookie: a=secret\r\nSet-Cookie: b=secret\r\nTicket: secret\r\nX-Answer: shown\r\n"
+               "Authorization: secret\r\nAuthentication-Info: secret\r\n")};
+    HttpCall call(server.Url(), EachTransport());
+    call.options.userName = L"user";
+    call.options.password = L"secret";
+    call.transaction.headerLines =
+        "Authorization: secret\r\nProxy-Authorization: secret\r\nX-Asked: shown\r\nTicket: secret\r\nTicket:secret\r\n"
+        "Cookie: a=secret\r\nCOOKIE: b=secret\r\n";
+    REQUIRE(call.Perform() == "ok");
+    CHECK_HAS(call.log, "|x-asked: shown|");
+    CHECK_HAS(call.log, "x-answer=shown|");
+    CHECK_MESSAGE(call.log.find("secret") == std::string::npos, call.log);
+}

@@ -1,0 +1,187 @@
+// Whole requests: against Apache, directly and through tinyproxy, and for URLs that reach no server.
+#include "tests/portable/http/http-call.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "portable/file/kel-chunk-reader.h"
+#include "portable/http/proxy/kel-http-proxy.h"
+#include "tests/support/loopback-listener.h"
+#include "tests/support/peer-environment.h"
+#include "tests/support/temp-folder.h"
+
+namespace {
+
+std::string Plain(const std::string& target) {
+    return "http://localhost:" + std::to_string(PeerPort("APACHE_PORT")) + target;
+}
+
+std::string Tls(const std::string& target, const char* port = "APACHE_TLS_PORT") {
+    return "https://localhost:" + std::to_string(PeerPort(port)) + target;
+}
+
+struct ManualProxy {
+    explicit ManualProxy(int port) {
+        g_HttpProxySettings.automatic = false;
+        g_HttpProxySettings.manual = true;
+        g_HttpProxySettings.host = "127.0.0.1";
+        g_HttpProxySettings.port = static_cast<uint16_t>(port);
+    }
+    ~ManualProxy() { g_HttpProxySettings = {}; }
+};
+
+std::string ProxyLog() {
+    std::ostringstream text;
+    text << std::ifstream(PeerText("PROXY_LOG").GetString()).rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST_CASE("both transports fetch the same from Apache") {
+    const Transport transport = EachTransport();
+    const struct {
+        const char* method;
+        std::string target;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"GET", "/hello.txt", 200, "hello\n"},
+        {"HEAD", "/hello.txt", 200, ""},
+        {"GET", "/chunked?100000", 200, Pattern(100000)},
+        {"GET", "/redirect/301?" + Plain("/hello.txt"), 200, "hello\n"},
+        {"GET", "/redirect/307?" + Plain("/chunked?5"), 200, Pattern(5)},
+        {"GET", "/status/404", 404, "status 404\n"},
+    };
+    for (const auto& c : cases) {
+        INFO(c.target);
+        HttpCall call(Plain(c.target), transport);
+        const std::string result = call.Perform(c.method);
+        CHECK_MESSAGE((result == "ok") == (c.status == 200), result);
+        CHECK(call.transaction.status == c.status);
+        CHECK((call.Body() == c.body));
+    }
+}
+
+TEST_CASE("both transports upload the same to Apache") {
+    HttpCall call(Plain("/echo?a=b%20c"), EachTransport());
+    call.transaction.headerLines = "X-Mine: once\r\n";
+    call.transaction.useExpect = true;
+    for (const size_t size : {0, 10, 200000}) {
+        call.transaction.requestBody = CKelStringA(std::string_view(Pattern(size)));
+        CHECK(call.Perform("POST") == "ok");
+        CHECK((call.Body() == Pattern(size)));
+        CHECK(call.Header("x-got-x-mine") == "once");
+        CHECK(call.Header("x-uri") == "/echo?a=b%20c");
+    }
+
+    const TempFolder folder;
+    CKelFileChunkReader reader;
+    reader.SetPath(folder.Write(L"body", Pattern(100000)).c_str());
+    call.transaction.Reset();
+    call.transaction.bodySource = &reader;
+    call.transaction.bodyPrefix = "<";
+    call.transaction.bodySuffix = ">";
+    CHECK(call.Perform("PUT") == "ok");
+    CHECK(call.Header("x-method") == "PUT");
+    CHECK((call.Body() == "<" + Pattern(100000) + ">"));
+}
+
+TEST_CASE("TLS is spoken to a trusted server only, also after a redirect") {
+    for (const std::string& url : {Tls("/hello.txt"), Plain("/to-tls"), Tls("/to-plain")}) {
+        HttpCall call(url);
+        CHECK(call.Perform() == "ok");
+        CHECK(call.Body() == "hello\n");
+    }
+    HttpCall untrusting(Tls("/hello.txt"), Transport::WinInet);
+    CHECK(untrusting.Perform() != "ok");
+    CHECK(untrusting.Body() == "");
+}
+
+TEST_CASE("a server that wants a client certificate gets the caller's") {
+    HttpCall call(Tls("/echo", "APACHE_CLIENT_PORT"));
+    CHECK(call.Perform() != "ok");
+    call.options.clientCertificateFile = PeerText("CLIENT_CERTIFICATE");
+    CHECK(call.Perform() == "ok");
+    CHECK(call.Header("x-client") == "Test Client");
+}
+
+TEST_CASE("secrets do not follow a redirect out of TLS") {
+    for (const bool leavesTls : {false, true}) {
+        HttpCall call(Tls("/redirect/302?" + (leavesTls ? Plain("/echo") : Tls("/echo"))));
+        call.transaction.headerLines = "authorization: Bearer 1\r\nX-Mine: kept\r\nCookie: a=1\r\n";
+        CHECK(call.Perform() == "ok");
+        CHECK(call.Header("x-got-authorization") == (leavesTls ? "" : "Bearer 1"));
+        CHECK(call.Header("x-got-cookie") == (leavesTls ? "" : "a=1"));
+        CHECK(call.Header("x-got-x-mine") == "kept");
+    }
+
+    const ScriptedServer asking{Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n")};
+    HttpCall call(Tls("/redirect/302?" + asking.Url()));
+    call.options.userName = L"user";
+    call.options.password = L"secret";
+    CHECK(call.Perform() != "ok");
+    REQUIRE(!asking.Requests().empty());
+    for (const ScriptedRequest& request : asking.Requests())
+        CHECK(request.head.find("dXNlcjpzZWNyZXQ") == std::string::npos);
+}
+
+TEST_CASE("the manual proxy carries plain requests of both transports") {
+    const ManualProxy proxy(PeerPort("PROXY_PORT"));
+    HttpCall call(Plain("/echo"), EachTransport());
+    call.options.useProxy = true;
+    call.transaction.requestBody = "form";
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(call.Body() == "form");
+    CHECK_HAS(call.Header("x-got-via"), "tinyproxy");
+}
+
+TEST_CASE("TLS goes through the proxy in a tunnel") {
+    const ManualProxy proxy(PeerPort("PROXY_PORT"));
+    HttpCall call(Plain("/redirect/302?" + Tls("/echo")));
+    call.options.useProxy = true;
+    CHECK(call.Perform() == "ok");
+    CHECK(call.Header("x-uri") == "/echo");
+    CHECK(call.Header("x-got-via") == "");
+    CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
+}
+
+TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection") {
+    const LoopbackListener dead(LoopbackListener::Mode::Refusing);
+    const ScriptedServer refusing{Answer("502 No")};
+    for (const int port : {dead.Port(), refusing.Port()}) {
+        const ManualProxy proxy(port);
+        HttpCall call(Tls("/hello.txt"));
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "ok");
+        CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: ");
+    }
+}
+
+TEST_CASE("a request target starts with a slash, and a line break in a URL never reaches the wire") {
+    const Transport transport = EachTransport();
+    const ScriptedServer server{Answer("200 OK")};
+    for (const std::string& target : {std::string("/a\r\nX: y"), std::string("/a\nb"), std::string("/a\0b", 4)})
+        CHECK_HAS(HttpCall(server.Url(target), transport).Perform(), "5: bad URL: ");
+    CHECK(HttpCall("ftp://127.0.0.1/a", transport).Perform() == "5: bad URL: ftp://127.0.0.1/a");
+    CHECK_HAS(HttpCall("http://127.0.0.1:65616/", transport).Perform(), "5: cannot crack URL ");
+    CHECK(server.Requests().empty());
+
+    CHECK(HttpCall(server.Url("?q=1"), transport).Perform() == "ok");
+    CHECK(server.Requests().at(0).Line() == "GET /?q=1 HTTP/1.1");
+}
+
+TEST_CASE("a file URL is read whole or not at all") {
+    const TempFolder folder;
+    HttpCall call("file:///" + Printable(folder.Path()) + "/file");
+    CHECK_HAS(call.Perform(), "reading file://: ");
+    for (const size_t size : {0, 40000, kKelHttpMemoryBodyLimit}) {
+        const std::string bytes = Pattern(size);
+        folder.Write(L"file", bytes);
+        CHECK(call.Perform() == "ok");
+        CHECK((call.Body() == bytes));
+    }
+    folder.Write(L"file", std::string(kKelHttpMemoryBodyLimit + 1, 'x'));
+    CHECK_HAS(call.Perform(), "too long for memory");
+    CHECK_FALSE(call.transaction.body.complete);
+}
