@@ -31,20 +31,19 @@ bool CKelHttpConnection::OpenWinInet(KelResult& code, CKelString& text) {
     return winInetConnection.IsValid() || OpenWinInetConnection(code, text);
 }
 
+// The proxy is named at the opening, because not every WinINet lets it be set on an open session.
 bool CKelHttpConnection::OpenWinInetSession(KelResult& code, CKelString& text) {
-    winInetSession.Attach(InternetOpenW(CKelString(kKelHttpAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!winInetSession.IsValid())
-        return KelWinInetErrorText(code, text);
     TakeProxyCredentials();
-
+    const CKelString agent(kKelHttpAgent);
     const CKelHttpProxySettings& settings = g_HttpProxySettings;
-    if (!settings.manual || settings.host.IsEmpty())
-        return true;
+    if (!settings.manual || settings.host.IsEmpty()) {
+        winInetSession.Attach(InternetOpenW(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        return winInetSession.IsValid() || KelWinInetErrorText(code, text);
+    }
     const CKelString address = KelFormat(L"%S:%d", settings.host.GetString(), settings.port);
     Log(KelHttpLogLevel::Step, L"Using manual WinInet proxy " + address);
-    INTERNET_PROXY_INFO info = {INTERNET_OPEN_TYPE_PROXY, address, nullptr};
-    return InternetSetOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, &info, sizeof(info)) ||
-           KelWinInetFail(L"Cannot set proxy: %s\n", KelResult::Io, code, text);
+    winInetSession.Attach(InternetOpenW(agent, INTERNET_OPEN_TYPE_PROXY, address, nullptr, 0));
+    return winInetSession.IsValid() || KelWinInetFail(L"Cannot set proxy: %s\n", KelResult::Io, code, text);
 }
 
 bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text) {
