@@ -128,7 +128,8 @@ TEST_CASE("secrets do not follow a redirect out of TLS") {
 
 TEST_CASE("the manual proxy carries plain requests of both transports") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
-    HttpCall call(Plain("/echo"), EachTransport());
+    // By address, because Wine's WinINet would reuse the direct connection that it keeps to "localhost".
+    HttpCall call("http://127.0.0.1:" + std::to_string(PeerPort("APACHE_PORT")) + "/echo", EachTransport());
     call.options.useProxy = true;
     call.transaction.requestBody = "form";
     CHECK(call.Perform("POST") == "ok");
