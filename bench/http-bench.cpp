@@ -77,10 +77,9 @@ void MeasureChunks() {
         [&] { Download(sized, L"", 16 * kMiB); }, 2.0);
 }
 
-// The figure includes what the server holds, as it is in the same process.
 void MeasureUpload() {
     constexpr int kSize = 256 * kMiB;
-    const ScriptedServer server{Answer("200 OK")};
+    const ScriptedServer server([](const ScriptedRequest&) { return Answer("200 OK"); }, ScriptedServer::Mode::Sink);
     const TempFolder folder;
     const std::wstring path = folder.Path(L"upload");
     {

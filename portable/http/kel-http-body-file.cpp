@@ -1,8 +1,12 @@
 // Message bodies between our own socket and files.
 #include "portable/http/kel-http-connection.h"
 
+#include <memory>
+#include <new>
+
 #include "portable/http/kel-http-body.h"
 #include "portable/http/kel-http-upload.h"
+#include "portable/text/kel-string-util.h"
 
 namespace {
 
@@ -22,13 +26,15 @@ public:
     int64_t GetTotal() const { return m_total; }
 
     bool ToFile(const CKelString& path, int64_t length) {
+        if (!m_buffer)
+            return KelFail(m_code, m_text, KelResult::DiskFull, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
         if (!KelOpenForWrite(path, m_file, false, m_code, m_text))
             return false;
         if (!(length == kKelHttpChunked ? ReceiveChunks() : Receive(length)))
             return false;
         if (m_connection.closeAfterResponse)
             m_connection.socket.CloseQuietly();
-        if (!WritePiece() || !m_file.Close(m_code, m_text))
+        if (!WriteRest() || !m_file.Close(m_code, m_text))
             return false;
         return !m_peerClosed || length == kKelHttpUnknownLength ||
                KelFail(m_code, m_text, KelResult::Io, L"Premature end of file while reading remote file");
@@ -36,17 +42,18 @@ public:
 
 private:
     static constexpr int32_t kPieceSize = 0x8000;
+    // A ring of whole pieces: each receive has its cost, however little it brings.
+    static constexpr int32_t kBufferSize = 8 * kPieceSize;
 
     // Ends early, and well, when the peer closes.
     bool Receive(int64_t count) {
         for (int32_t received = 0; count > 0 && !m_peerClosed; count -= received) {
-            if (!PassOnFullPiece())
+            if (!PassOnPieces(kPieceSize))
                 return false;
-            const auto room = static_cast<int32_t>(std::min<int64_t>(count, kPieceSize - m_filled));
-            if (!m_connection.socket.ReceiveInto(m_piece + m_filled, room, received, m_code, m_text))
+            const auto room = static_cast<int32_t>(std::min<int64_t>(count, kBufferSize - m_total % kBufferSize));
+            if (!m_connection.socket.ReceiveInto(At(m_total), room, received, m_code, m_text))
                 return KelFailIn(L"Downloading file: ", m_text);
             m_peerClosed = received == 0;
-            m_filled += received;
             m_total += received;
         }
         return true;
@@ -56,7 +63,7 @@ private:
         CKelSocket& socket = m_connection.socket;
         uint64_t size = 0;
         do {
-            if (!PassOnFullPiece() || !KelHttpReceiveChunkSize(socket, kClosedInChunks, size, m_code, m_text) ||
+            if (!PassOnPieces(kPieceSize) || !KelHttpReceiveChunkSize(socket, kClosedInChunks, size, m_code, m_text) ||
                 !Receive(static_cast<int64_t>(size)))
                 return false;
             if (m_peerClosed)
@@ -67,15 +74,25 @@ private:
         return true;
     }
 
-    bool PassOnFullPiece() {
-        if (m_filled < kPieceSize)
-            return true;
-        m_lastActivity = time(nullptr);
-        return WritePiece() && KelHttpReportProgress(m_connection.progress, KelHttpProgressKind::Receiving, m_total,
-                                                     m_reportProgress, m_code, m_text);
+    // Writes and reports whole pieces for as long as `atLeast` bytes are waiting.
+    bool PassOnPieces(int32_t atLeast) {
+        while (m_total - m_written >= atLeast) {
+            m_lastActivity = time(nullptr);
+            if (!Write(kPieceSize) || !KelHttpReportProgress(m_connection.progress, KelHttpProgressKind::Receiving,
+                                                             m_written, m_reportProgress, m_code, m_text))
+                return false;
+        }
+        return true;
     }
 
-    bool WritePiece() { return m_filled == 0 || m_file.Write(m_piece, std::exchange(m_filled, 0), m_code, m_text); }
+    // The last piece is not reported, even when it is a whole one.
+    bool WriteRest() { return PassOnPieces(kPieceSize + 1) && Write(static_cast<int32_t>(m_total - m_written)); }
+
+    bool Write(int32_t count) {
+        return count == 0 || m_file.Write(At(std::exchange(m_written, m_written + count)), count, m_code, m_text);
+    }
+
+    char* At(int64_t position) const { return m_buffer.get() + position % kBufferSize; }
 
     CKelHttpConnection& m_connection;
     const bool m_reportProgress;
@@ -83,8 +100,8 @@ private:
     KelResult& m_code;
     CKelString& m_text;
     CKelFile m_file;
-    char m_piece[kPieceSize];
-    int32_t m_filled = 0;
+    const std::unique_ptr<char[]> m_buffer{new (std::nothrow) char[kBufferSize]};
+    int64_t m_written = 0;
     int64_t m_total = 0;
     bool m_peerClosed = false;
 };

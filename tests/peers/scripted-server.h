@@ -65,7 +65,10 @@ public:
           })) {}
     ScriptedServer(std::initializer_list<ScriptedReply> replies) : ScriptedServer(std::vector(replies)) {}
 
-    explicit ScriptedServer(Script script) : m_script(std::move(script)) {
+    // A sink serves one connection at a time and keeps no body, so that serving adds nothing to the process's memory.
+    enum class Mode { Ordinary, Sink };
+
+    explicit ScriptedServer(Script script, Mode mode = Mode::Ordinary) : m_script(std::move(script)), m_mode(mode) {
         WSADATA ignored;
         WSAStartup(MAKEWORD(2, 2), &ignored);
         m_listener.Attach(socket(AF_INET, SOCK_STREAM, 0));
@@ -147,13 +150,13 @@ private:
             return true;
         }
 
-        bool ReadBody(ScriptedRequest& request) {
+        bool ReadBody(ScriptedRequest& request, size_t kept) {
             const int64_t length = atoll(request.Header("Content-Length").c_str());
             while (request.bodySize < length) {
                 if (m_unread.empty() && !Fill())
                     return false;
                 const auto count = static_cast<size_t>(std::min<int64_t>(m_unread.size(), length - request.bodySize));
-                request.body.append(m_unread, 0, std::min(count, kKeptBodySize - request.body.size()));
+                request.body.append(m_unread, 0, std::min(count, kept - request.body.size()));
                 request.bodySize += count;
                 m_unread.erase(0, count);
             }
@@ -200,12 +203,16 @@ private:
     void AcceptAll() {
         const Link link(m_listener, m_stop);
         std::list<Thread> connections;
-        for (;;) {
+        for (int count = 0;;) {
             const SOCKET accepted = accept(m_listener, nullptr, nullptr);
-            if (accepted != INVALID_SOCKET)
-                connections.emplace_back(std::bind_front(&ScriptedServer::Serve, this, accepted, connections.size()));
-            else if (!link.Wait())
-                return;
+            if (accepted == INVALID_SOCKET) {
+                if (!link.Wait())
+                    return;
+            } else if (m_mode == Mode::Sink) {
+                Serve(accepted, count++);
+            } else {
+                connections.emplace_back(std::bind_front(&ScriptedServer::Serve, this, accepted, count++));
+            }
         }
     }
 
@@ -228,7 +235,7 @@ private:
             if (!early.bytes.starts_with("HTTP/1.1 100"))
                 return true;
         }
-        return link.ReadBody(request) && link.Send(ReplyTo(request));
+        return link.ReadBody(request, m_mode == Mode::Sink ? 0 : kKeptBodySize) && link.Send(ReplyTo(request));
     }
 
     ScriptedReply ReplyTo(const ScriptedRequest& request) {
@@ -238,6 +245,7 @@ private:
     }
 
     Script m_script;
+    Mode m_mode;
     Socket m_listener;
     sockaddr_in m_address = {};
     CKelHandle m_stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};

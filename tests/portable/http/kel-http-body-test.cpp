@@ -17,7 +17,7 @@ const std::string kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
 
 TEST_CASE("a body arrives whole in memory and in a file, however its end is told") {
     const Transport transport = EachTransport();
-    const std::string body = Pattern(0x11005);
+    const std::string body = Pattern(0x91005);
     const struct {
         const char* name;
         ScriptedReply reply;
@@ -26,7 +26,7 @@ TEST_CASE("a body arrives whole in memory and in a file, however its end is told
         {"length", Answer("200 OK", "", body), body},
         {"empty", Answer("200 OK"), ""},
         {"no content", {"HTTP/1.1 204 No Content\r\n\r\n"}, ""},
-        {"chunks", {kChunked + "5\r\n" + body.substr(0, 5) + "\r\n11000\r\n" + body.substr(5) + "\r\n0\r\n\r\n"}, body},
+        {"chunks", {kChunked + "5\r\n" + body.substr(0, 5) + "\r\n91000\r\n" + body.substr(5) + "\r\n0\r\n\r\n"}, body},
         {"chunks and a length",
          {kOk + "Content-Length: 9\r\n" + kChunked.substr(kOk.size()) + "2\r\nhi\r\n0\r\n\r\n"},
          "hi"},
