@@ -7,6 +7,21 @@
 #include "portable/http/kel-http-head.h"
 #include "portable/net/kel-url.h"
 
+namespace {
+
+// The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL.
+CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, const CKelString& location) {
+    const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
+                                      server.port, target.GetString());
+    CKelString url;
+    DWORD room = base.GetLength() + location.GetLength() + 2;
+    wchar_t* const buffer = url.GetBuffer(static_cast<int>(room));
+    url.ReleaseBuffer(buffer && InternetCombineUrlW(base, location, buffer, &room, ICU_NO_ENCODE) ? -1 : 0);
+    return url;
+}
+
+}  // namespace
+
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::Attempt() {
     m_request.Close();
     if (!CountAttempt() || !m_connection.OpenWinInet(m_code, m_text) || !OpenRequest() || !Send() || !ReadHead())
@@ -174,7 +189,9 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
         return Fail(KelResult::Protocol, unusable);
     m_request.Close();
     m_connection.winInetConnection.Close();
-    if (!FollowRedirect(KelUrlUnescape(CKelStringA(location)), unusable))
+    const CKelString url = m_redirectsAreOurs ? ResolveLocation(m_connection.current, m_target, location)
+                                              : KelUrlUnescape(CKelStringA(location));
+    if (!FollowRedirect(url, unusable))
         return Outcome::Failed;
     return AgainFirstBecause(KelFormat(L"Redirecting (code %d)", m_transaction.status));
 }
