@@ -1,9 +1,6 @@
 // Message bodies between our own socket and files.
 #include "portable/http/kel-http-connection.h"
 
-#include <memory>
-#include <new>
-
 #include "portable/http/kel-http-body.h"
 #include "portable/http/kel-http-upload.h"
 #include "portable/text/kel-string-util.h"
@@ -26,7 +23,7 @@ public:
     int64_t GetTotal() const { return m_total; }
 
     bool ToFile(const CKelString& path, int64_t length) {
-        if (!m_buffer)
+        if (!m_buffer.Allocate(kBufferSize))
             return KelFail(m_code, m_text, KelResult::DiskFull, KelGetErrorText(ERROR_NOT_ENOUGH_MEMORY));
         if (!KelOpenForWrite(path, m_file, false, m_code, m_text))
             return false;
@@ -92,7 +89,7 @@ private:
         return count == 0 || m_file.Write(At(std::exchange(m_written, m_written + count)), count, m_code, m_text);
     }
 
-    char* At(int64_t position) const { return m_buffer.get() + position % kBufferSize; }
+    char* At(int64_t position) const { return m_buffer.Get() + position % kBufferSize; }
 
     CKelHttpConnection& m_connection;
     const bool m_reportProgress;
@@ -100,7 +97,7 @@ private:
     KelResult& m_code;
     CKelString& m_text;
     CKelFile m_file;
-    const std::unique_ptr<char[]> m_buffer{new (std::nothrow) char[kBufferSize]};
+    CKelHeapPtr<char> m_buffer;
     int64_t m_written = 0;
     int64_t m_total = 0;
     bool m_peerClosed = false;
