@@ -35,6 +35,13 @@ bool KelHttpMaskSpan(CKelStringA& text, const char* start, const char* end, cons
     return true;
 }
 
+CKelString KelHttpUrlLogText(const CKelString& url) {
+    const int slashes = url.Find(L"//");
+    const int start = slashes < 0 ? url.Find(L':') + 1 : slashes + 2;
+    const int at = url.FindOneOf(L"@/", start);
+    return at >= 0 && url[at] == L'@' ? url.Left(start) + L"..." + url.Mid(at) : url;
+}
+
 void KelHttpRequestLogText(const CKelHttpTransaction& transaction, CKelStringA& text) {
     CKelStringA masked;
     KelHttpForEachLine(transaction.headerLines, [&](CKelStringA line) {
@@ -55,6 +62,8 @@ void KelHttpHeaderMapLogText(const CKelHttpFields& headers, CKelStringA& text) {
             continue;
         if (name == "authorization")
             text += "auth=...|";
+        else if (name == "location")
+            text += "location=" + KelPrintableA(CKelStringA(KelHttpUrlLogText(CKelString(header.value)))) + "|";
         else
             text += header.key + "=" + (IsSecret(name) ? CKelStringA("...") : KelPrintableA(header.value)) + "|";
     }

@@ -6,6 +6,9 @@
 // Replaces the first span from `start` up to, but without, the next `end`. False when either is missing.
 bool KelHttpMaskSpan(CKelStringA& text, const char* start, const char* end, const char* replacement);
 
+// The URL with "..." in the place of a user name and password.
+CKelString KelHttpUrlLogText(const CKelString& url);
+
 // The caller's own header lines, in lower case, each followed by '|'.
 void KelHttpRequestLogText(const CKelHttpTransaction& transaction, CKelStringA& text);
 // Appends "name=value|" for each header that says something.

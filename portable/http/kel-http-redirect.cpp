@@ -1,5 +1,6 @@
 // Follows redirects, and keeps secrets from following one out of TLS.
 #include "portable/http/kel-http-exchange.h"
+#include "portable/http/kel-http-log.h"
 #include "portable/http/kel-http-target.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelStri
     if (!cracked || url.GetHostLength() == 0)
         return KelFail(m_code, m_text, KelResult::Protocol, unparsableText);
     if (m_connection.redirectCount++ < kRedirectsLogged)
-        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + location);
+        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + KelHttpUrlLogText(location));
 
     KelHttpTarget server = KelHttpServerOf(url);
     if (server.port == 0)

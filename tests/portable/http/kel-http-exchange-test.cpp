@@ -195,3 +195,14 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     CHECK_HAS(call.log, "x-answer=shown|");
     CHECK_MESSAGE(call.log.find("secret") == std::string::npos, call.log);
 }
+
+TEST_CASE("the log shows no password of a redirect's location") {
+    const ScriptedServer target{Answer("200 OK", "Location: http://user:secret@host/a@b\r\n")};
+    const std::string address = "127.0.0.1:" + std::to_string(target.Port()) + "/";
+    const ScriptedServer server{Answer("302 Found", "Location: http://user:secret@" + address + "\r\n")};
+    HttpCall call(server.Url());
+    REQUIRE(call.Perform() == "ok");
+    CHECK_HAS(call.log, "Redirecting to http://...@" + address);
+    CHECK_HAS(call.log, "location=http://...@host/a@b|");
+    CHECK(call.log.find("secret") == call.log.npos);
+}
