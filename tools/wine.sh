@@ -60,6 +60,15 @@ make_prefix() {
     "$wineserver" -w
 }
 
+hold_desktop() {
+    local source=$root/tools/hold-desktop.c folder
+    folder=$(cache_folder hold-desktop <"$source")
+    fill_once "$folder" "Building Wine's first program (once)" \
+        i686-w64-mingw32-gcc-win32 -O2 -Wall -Wextra -Werror -o "$folder/hold-desktop.exe" "$source"
+    exec {desktop_pipe}< <(exec "$run_exe" "$folder/hold-desktop.exe" 2>/dev/null </dev/null)
+    read -r -t 120 -u "$desktop_pipe" || die "Wine did not start"
+}
+
 close_session() {
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
@@ -77,8 +86,7 @@ open_session() {
     trap close_session EXIT
     fill_once "$WINEPREFIX" "Making the Wine prefix (once for this checkout)" make_prefix
     "$wineserver" -p
-    # Wine's services inherit the first program's pipes, so that one must not be the caller's.
-    "$run_exe" cmd /c exit >/dev/null 2>&1 </dev/null || die "Wine did not start"
+    hold_desktop
 }
 
 # with_wine COMMAND...: runs COMMAND with a display and this checkout's prefix, and ends both afterwards.
