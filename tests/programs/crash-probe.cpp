@@ -18,6 +18,7 @@
 #include "portable/trace/kel-trace.h"
 #include "standins/browser/browser.h"
 #include "standins/browser/user.h"
+#include "strings/TwLog.h"
 #include "strings/crash/TwCrashHooks.h"
 #include "tests/support/scratch-registry.h"
 #include "tw-settings.h"
@@ -83,7 +84,9 @@ void Declined(SehFilter filter, void (*failure)()) {
     RunGuarded(filter, failure);
 }
 
+// The debug log is opened first, or it would fall back to a folder that all tests share.
 void WithTempFolder(const wchar_t* folder) {
+    TwOpenDebugLog(nullptr);
     SetEnvironmentVariableW(L"TMP", folder);
     Declined(SEHExceptionFilter, WriteThroughNull);
 }
