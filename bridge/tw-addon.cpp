@@ -63,14 +63,7 @@ bool StartComponent() {
                components->CreateInstance(CID_TarnwickAddon, nullptr, __uuidof(nsISupports), component.PutVoid()));
 }
 
-}  // namespace
-
-HRESULT TwAttachAddon(const wchar_t* path) {
-    const CKelCountGuard atWork(g_nHookCallCount);
-    if (!atWork.IsFirst())
-        return E_FAIL;
-    const CTwModuleAutoLock lock;
-
+HRESULT Attach(const wchar_t* path) {
     CKelComPtr<nsIComponentRegistrar> registrar;
     if (!GetRegistrar(registrar))
         return E_FAIL;
@@ -89,17 +82,26 @@ HRESULT TwAttachAddon(const wchar_t* path) {
     return S_OK;
 }
 
-HRESULT TwDetachAddon() {
-    const CKelCountGuard atWork(g_nHookCallCount);
-    if (!atWork.IsFirst())
-        return E_FAIL;
-    const CTwModuleAutoLock lock;
-
+HRESULT Detach() {
     if (const auto observers = GetService<nsIObserverService>("@mozilla.org/observer-service;1", kObserverServiceIds))
         observers->NotifyObservers(nullptr, "tarnwick-detach", nullptr);
     if (CKelComPtr<nsIComponentRegistrar> registrar; GetRegistrar(registrar))
         TwUnregisterAddonFactory(*registrar);
     return S_OK;
+}
+
+HRESULT RunAlone(const auto& hook) {
+    return RunCounted(g_nHookCallCount, [&](bool first) { return first ? TwWithModuleLock(hook) : E_FAIL; });
+}
+
+}  // namespace
+
+HRESULT TwAttachAddon(const wchar_t* path) {
+    return RunAlone([&] { return Attach(path); });
+}
+
+HRESULT TwDetachAddon() {
+    return RunAlone(Detach);
 }
 
 HRESULT TwUnregisterAddonFactory(nsIComponentRegistrar& registrar) {

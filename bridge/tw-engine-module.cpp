@@ -10,12 +10,12 @@
 #include "windows/SafeRegKey.h"
 
 CKelString g_strEngineDllPath TW_STARTUP(EngineDllPath);
+volatile LONG g_nEngineUses;
 
 namespace {
 
 constexpr wchar_t kEngineFile[] = L"Tarnwick.dll";
 
-int g_scopesInUse;
 // Not in a holder: if our own module unloads first, the engine may still be running and is better left loaded.
 HMODULE g_parkedLoad;
 
@@ -90,11 +90,7 @@ void* CTwEngineModule::CreateRaw(REFCLSID classId, REFIID interfaceId) {
     return m_module ? object.Detach() : nullptr;
 }
 
-CTwEngineInUse::CTwEngineInUse(Scope scope) : m_scope(scope) {
-    ++g_scopesInUse;
-}
-
-CTwEngineInUse::~CTwEngineInUse() {
-    if (--g_scopesInUse == 0 && m_scope == Scope::Command)
+CTwEngineUnloader::~CTwEngineUnloader() {
+    if (g_nEngineUses == 0)
         Park(nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <unknwn.h>
 
+#include "platform/seh-guard.h"
 #include "portable/base/kel-base.h"
 #include "portable/text/kel-string.h"
 
@@ -41,17 +42,18 @@ private:
     CKelComPtr<IUnknown> m_anchor;
 };
 
-// Marks a scope in which the engine's code may be on the stack. The last load of the engine is really freed only at
-// the end of a command that runs inside no other such scope.
-class CTwEngineInUse {
+// The commands and script calls that are running. The engine's code may be on the stack under each.
+extern volatile LONG g_nEngineUses;
+
+// The last load of the engine is really freed only when one of these goes, and only if nothing uses the engine then.
+// That is never during the unwinding of a structured exception, whose handler may still need the engine's code.
+class CTwEngineUnloader {
 public:
-    enum class Scope { Command, ScriptCall };
-
-    explicit CTwEngineInUse(Scope scope);
-    CTwEngineInUse(const CTwEngineInUse&) = delete;
-    CTwEngineInUse& operator=(const CTwEngineInUse&) = delete;
-    ~CTwEngineInUse();
-
-private:
-    const Scope m_scope;
+    ~CTwEngineUnloader();
 };
+
+// Gives the result of a command, which leaves the engine mapped until it has returned.
+auto TwWithEngineInUse(const auto& command) {
+    const CTwEngineUnloader unloader;
+    return RunCounted(g_nEngineUses, [&](bool) { return command(); });
+}

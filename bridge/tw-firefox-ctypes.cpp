@@ -239,7 +239,6 @@ bool TwDispatchCtypesCommand(int argc, Value* argv, Value* result) {
         TwValueClear(*result);
     const Command& command = FindCommand(argv[0].szValue);
 
-    const CTwModuleAutoLock lock;
-    const CTwEngineInUse engineInUse(CTwEngineInUse::Scope::Command);
-    return Run(command, {argc, argv, result, g_pProxy});
+    const auto run = [&] { return Run(command, {argc, argv, result, g_pProxy}); };
+    return TwWithModuleLock([&] { return TwWithEngineInUse(run); });
 }

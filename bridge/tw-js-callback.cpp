@@ -41,8 +41,8 @@ void CJSCallback::WithdrawAll() {
 bool CJSCallback::Call(std::span<Value> arguments, Value* answer) {
     if (!g_mapLiveJSCallbacks.Lookup(KeyOf(m_function)))
         return false;
-    const CTwEngineInUse callerMayBeTheEngine(CTwEngineInUse::Scope::ScriptCall);
-    return m_function(static_cast<int>(arguments.size()), arguments.data(), answer);
+    return RunCounted(g_nEngineUses,
+                      [&](bool) { return m_function(static_cast<int>(arguments.size()), arguments.data(), answer); });
 }
 
 bool CJSCallback::CallWithTexts(Value* answer, auto... texts) {

@@ -1,8 +1,10 @@
 // The compiler's static runtime is written for programs: it never closes the semaphores of its locks, nor frees its
-// reserve for exceptions. A DLL that is loaded again and again would pile them up in its host.
+// reserve for exceptions. A DLL that is loaded again and again would pile them up in its host. It also gives the
+// module's unwind tables to the shared runtime if anyone has loaded that, and its own unwinder then finds none.
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "platform/startup-order.h"
 
@@ -13,6 +15,7 @@ void __freeres() noexcept;
 namespace {
 
 constexpr unsigned kMostSemaphores = 16;
+constexpr char kSharedRuntime[] = "libgcc_s_dw2-1.dll";
 
 HANDLE g_semaphores[kMostSemaphores];
 std::atomic<unsigned> g_semaphoreCount;
@@ -23,6 +26,13 @@ HANDLE WINAPI CreateRecordedSemaphore(SECURITY_ATTRIBUTES* attributes, LONG init
     if (const unsigned index = g_semaphoreCount++; index < kMostSemaphores)
         g_semaphores[index] = semaphore;
     return semaphore;
+}
+
+HMODULE WINAPI FindAnyButSharedRuntime(const char* name) {
+    HMODULE module = nullptr;
+    if (!name || std::strcmp(name, kSharedRuntime) != 0)
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, name, &module);
+    return module;
 }
 
 // The runtime still takes its locks after this, but touches a semaphore only when two threads meet at one.
@@ -38,5 +48,6 @@ struct CLeftovers {
 
 }  // namespace
 
-// Takes the place of the module's import of CreateSemaphoreW, which only the runtime calls.
+// These take the place of two of the module's imports, which only the runtime calls.
 decltype(&CreateSemaphoreW) g_createSemaphore asm("__imp__CreateSemaphoreW@16") = CreateRecordedSemaphore;
+decltype(&GetModuleHandleA) g_getModuleHandle asm("__imp__GetModuleHandleA@4") = FindAnyButSharedRuntime;

@@ -18,6 +18,12 @@ struct GuardRecord {
     void* resume[kJumpBufferWords];
 };
 
+struct CleanupRecord {
+    void* previous;
+    EXCEPTION_DISPOSITION (*handler)(EXCEPTION_RECORD*, CleanupRecord*, CONTEXT*, void*);
+    detail::ErasedCall cleanup;
+};
+
 void* ChainHead() {
     void* head = nullptr;
     asm volatile("movl %%fs:0, %0" : "=r"(head));
@@ -85,8 +91,12 @@ void HearOnFreshStack(Hearing& hearing) {
         ConvertFiberToThread();
 }
 
+bool IsUnwinding(const EXCEPTION_RECORD& exception) {
+    return exception.ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND);
+}
+
 EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* exception, GuardRecord* record, CONTEXT* context, void*) {
-    if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+    if (IsUnwinding(*exception))
         return ExceptionContinueSearch;
     Hearing hearing = {record->filter, {exception, context}};
     if (exception->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
@@ -99,25 +109,38 @@ EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* exception, GuardRecord* reco
     __builtin_longjmp(record->resume, 1);
 }
 
+EXCEPTION_DISPOSITION CleanUpOnUnwind(EXCEPTION_RECORD* exception, CleanupRecord* record, CONTEXT*, void*) {
+    if (IsUnwinding(*exception))
+        record->cleanup();
+    return ExceptionContinueSearch;
+}
+
 // Keeps the record linked for a scope, which a C++ exception may leave too.
+template <class Record>
 class CGuardLink {
 public:
-    explicit CGuardLink(GuardRecord& record) : m_record(record) { SetChainHead(&record); }
+    explicit CGuardLink(Record& record) : m_record(record) { SetChainHead(&record); }
     ~CGuardLink() { SetChainHead(m_record.previous); }
     CGuardLink(const CGuardLink&) = delete;
     CGuardLink& operator=(const CGuardLink&) = delete;
 
 private:
-    GuardRecord& m_record;
+    Record& m_record;
 };
 
 }  // namespace
 
-bool detail::RunGuarded(SehFilter filter, void (*invoke)(const void*), const void* body) {
+bool detail::RunGuarded(SehFilter filter, ErasedCall body) {
     GuardRecord record = {ChainHead(), OnException, filter, {}};
     const CGuardLink link(record);
     if (__builtin_setjmp(record.resume))
         return false;
-    invoke(body);
+    body();
     return true;
+}
+
+void detail::RunWithCleanup(ErasedCall body, ErasedCall cleanup) {
+    CleanupRecord record = {ChainHead(), CleanUpOnUnwind, cleanup};
+    const CGuardLink link(record);
+    body();
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/seh-guard.h"
+
 // The live locks of all kinds, plus one while an unload thread is pending.
 extern volatile LONG g_nModuleLockCount;
 // The references that the module holds on itself.
@@ -44,3 +46,9 @@ public:
     explicit CTwModuleAutoLock(bool load = false, const void* tag = nullptr) : CTwLockModule(load, tag) {}
     ~CTwModuleAutoLock();
 };
+
+// Gives the result of `body`, under a counting lock that goes also when the host's handler abandons the call.
+auto TwWithModuleLock(const auto& body) {
+    CTwModuleAutoLock lock;
+    return RunWithCleanup(body, [&] { static_cast<void>(lock.Unlock()); });
+}

@@ -8,6 +8,10 @@
 enum class KelTlsSlot : int32_t {
     CrashReportingDisabled = 7,  // non-null switches crash reports off for the thread
     UnloadAbortEvent = 8,        // the event that tells the pending unload thread to go on
+    LastReportedCode = 14,       // the code of the exception that was reported last,
+    LastReportedAddress = 15,    // the address of its instruction,
+    LastReportedOperand = 16,    // and the address that it touched
+    EarlyInputFilter = 17,       // the filter that the thread's message hook works for
     ReportInProgress = 18,       // non-null while the thread is inside a crash report
     LastSeenException = 19,      // the exception pointers that the hooks saw last
     LastReportedException = 20,  // the exception pointers that were reported last

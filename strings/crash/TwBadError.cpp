@@ -2,6 +2,7 @@
 #include "strings/crash/TwBadError.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/seh-guard.h"
 #include "portable/base/kel-tls.h"
@@ -51,12 +52,23 @@ const Culprit* FindCulprit() {
     return nullptr;
 }
 
-// Remembers `pointers` as the thread's last reported exception, and tells whether they already were.
+// Remembers the exception as the thread's last reported one, and tells whether it already was. The pointers lie on
+// the stack, so any later exception at the same depth has the same ones.
 bool WasReportedLast(EXCEPTION_POINTERS* pointers) {
-    if (g_kelTls.GetSlot(KelTlsSlot::LastReportedException) == pointers)
-        return true;
-    g_kelTls.SetSlot(KelTlsSlot::LastReportedException, pointers);
-    return false;
+    const EXCEPTION_RECORD record = pointers ? *pointers->ExceptionRecord : EXCEPTION_RECORD{};
+    const ULONG_PTR operand = record.NumberParameters > 1 ? record.ExceptionInformation[1] : 0;
+    const std::pair<KelTlsSlot, void*> traits[] = {
+        {KelTlsSlot::LastReportedException, pointers},
+        {KelTlsSlot::LastReportedCode, ULongToPtr(record.ExceptionCode)},
+        {KelTlsSlot::LastReportedAddress, record.ExceptionAddress},
+        {KelTlsSlot::LastReportedOperand, ULongToPtr(operand)},
+    };
+    bool same = true;
+    for (const auto& [slot, value] : traits) {
+        same = same && g_kelTls.GetSlot(slot) == value;
+        g_kelTls.SetSlot(slot, value);
+    }
+    return same;
 }
 
 void OpenTicketPage(bool uploaded) {

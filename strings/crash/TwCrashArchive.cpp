@@ -72,7 +72,8 @@ public:
         if (g_szTraceFile[0] == 0 || !KelFileExists(g_szTraceFile))
             return true;
         Announce(L"_twlog.txt");
-        return AddFile(g_szTraceFile);
+        const KelZipResult result = KelZipAddFile(m_zip, m_member, g_szTraceFile);
+        return result == KelZipResult::FileError || Added(result);
     }
 
     bool AddVersionInfo(bool memoryFull) {

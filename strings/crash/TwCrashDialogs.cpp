@@ -65,6 +65,8 @@ bool CTwCrashQuestionDialog::ProcessWindowMessage(const WindowMessage& message, 
         result = TRUE;
         return true;
     }
+    if (message.id == WM_PAINT)
+        m_earlyInput.NotePaint();
     const WORD control = LOWORD(message.wParam);
     if (message.id != WM_COMMAND || (control != IDOK && control != IDCANCEL))
         return false;
@@ -74,6 +76,8 @@ bool CTwCrashQuestionDialog::ProcessWindowMessage(const WindowMessage& message, 
 }
 
 void CTwCrashQuestionDialog::OnInitDialog() {
+    if (!m_earlyInput.Start(m_window))
+        return EndDialog(kFailed);
     MarkAndPlace(*this);
     if (m_link.SubclassWindow(GetDlgItem(m_window, kArchiveLinkId)))
         m_link.Init();

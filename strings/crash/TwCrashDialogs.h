@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "strings/crash/TwDialogTemplate.h"
+#include "strings/crash/TwEarlyInput.h"
 #include "strings/crash/TwHyperLink.h"
 
 // Asks whether the crash archive may be sent.
@@ -15,19 +16,21 @@ public:
 
     explicit CTwCrashQuestionDialog(const wchar_t* archivePath);
 
-    // IDOK only when the user chose Yes. Without an owner the dialog is topmost.
+    // IDOK only when the user chose Yes, with the question on the screen. Without an owner the dialog is topmost.
     INT_PTR DoModal(HWND owner, LPARAM parameter = 0);
     // The check box as the user left it; it starts checked.
     bool ShouldOpenTicketPage() const { return m_openTicketPage; }
 
 private:
     bool ProcessWindowMessage(const WindowMessage& message, LRESULT& result) override;
+    void OnFinalMessage() noexcept override { m_earlyInput.Stop(); }
     void BuildTemplate();
     void OnInitDialog();
 
     CTwDialogTemplate m_template;
     wchar_t m_archivePath[MAX_PATH] = {};
     CTwHyperLink m_link;
+    CTwEarlyInputFilter m_earlyInput;
     bool m_openTicketPage = true;
 };
 

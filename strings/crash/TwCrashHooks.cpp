@@ -93,11 +93,12 @@ void ReportAssertion(const char* file, int32_t line, int32_t error, const wchar_
 }  // namespace
 
 void TwInitCrashHandling(bool processAttach) {
-    for (const int category : {LC_COLLATE, LC_CTYPE, LC_TIME})
-        setlocale(category, "");
     if (!processAttach)
         return TwSetCrtErrorHandlers();
 
+    // The locale is msvcrt.dll's, and so the whole process's.
+    for (const int category : {LC_COLLATE, LC_CTYPE, LC_TIME})
+        setlocale(category, "");
     g_nTraceOptions |= kKelTraceShortStamp;
     KelSetAssertHook(TwAssertHook);
     TwSetCrtErrorHandlers();

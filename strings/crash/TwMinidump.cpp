@@ -6,6 +6,7 @@
 #include "platform/seh-guard.h"
 #include "portable/base/kel-base.h"
 #include "portable/text/kel-string-util.h"
+#include "strings/crash/TwDumpStack.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ bool WriteDump(HANDLE file, EXCEPTION_POINTERS* pointers, CKelString& error) {
         return KelFail(error, L"Cannot retrieve address of MiniDumpWriteDump: " + KelGetLastErrorText());
 
     MINIDUMP_EXCEPTION_INFORMATION exception = {GetCurrentThreadId(), pointers, TRUE};
-    if (!writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr))
+    if (!writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr) ||
+        !TwAddFailingStack(file, *pointers->ContextRecord))
         return KelFail(error, KelGetLastErrorText());
     return true;
 }
@@ -45,7 +47,8 @@ int DumpTheFault(unsigned, EXCEPTION_POINTERS* pointers) {
 }  // namespace
 
 bool TwWriteMinidumpFile(EXCEPTION_POINTERS* pointers, const CKelString& path, CKelString& error) {
-    const CKelHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const CKelHandle file(
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return KelFail(error, KelFormat(L"Cannot create minidump file %s: %x", path.GetString(), GetLastError()));
     if (pointers)

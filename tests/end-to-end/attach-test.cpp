@@ -1,4 +1,5 @@
 // The two exports that start and stop the add-on from outside.
+#include "platform/seh-guard.h"
 #include "standins/xpcom/xpcom.h"
 #include "tests/support/open-tab.h"
 #include "tests/support/temp-folder.h"
@@ -68,4 +69,15 @@ TEST_CASE("neither export runs inside the other") {
     CHECK(browser.Attach(addon.hook) == S_OK);
     CHECK(browser.Detach() == S_OK);
     CHECK(refusals == 4);
+}
+
+TEST_CASE("both exports work again after an exception that the host has handled") {
+    const Addon addon;
+    Browser browser;
+    browser.onStep = [](const std::wstring&, IUnknown*) { RaiseForeignCppException(); };
+    CHECK_FALSE(RunGuarded(HandleEveryException, [&] { browser.Attach(addon.hook); }));
+    CHECK_FALSE(RunGuarded(HandleEveryException, [&] { browser.Detach(); }));
+    browser.onStep = nullptr;
+    CHECK(browser.Attach(addon.hook) == S_OK);
+    CHECK(browser.Detach() == S_OK);
 }

@@ -21,7 +21,9 @@ BIN = pathlib.Path(os.environ["TW_BIN"])
 QUESTION = "dialog: Reporting a crash - Tarnwick: Tarnwick has encountered a problem and will be closed now."
 MEMBERS = ["_sysinfo.txt", "minidump.dmp", "_twlog.txt", "_versioninfo.txt", "_minitrace.txt"]
 TICKET_PAGE = "https://support.tarnwick.invalid/php/rtss/main/"
-EXCEPTION_STREAM = 6
+THREAD_STREAM, MEMORY_STREAM, EXCEPTION_STREAM = 3, 5, 6
+CONTEXT_EBP, CONTEXT_ESP = 180, 196
+SHARED_RUNTIME = subprocess.check_output(["i686-w64-mingw32-g++-win32", "-print-file-name=libgcc_s_dw2-1.dll"], text=True).strip()
 ACCESS_VIOLATION = 0xC0000005
 STACK_OVERFLOW = 0xC00000FD
 # The low bytes of these three letters are a quote, CR and LF.
@@ -53,6 +55,7 @@ class Run:
             temp = pathlib.Path(folder, AWKWARD_FOLDER)
             temp.mkdir()
             shutil.copy(BIN / "stage.dll", program.with_name("GDIWXP.DLL"))
+            shutil.copy(SHARED_RUNTIME, program.parent)
             environment = {**os.environ, "PROBE_TEMP": windows_path(temp), "PROBE_PROXY": f"127.0.0.1:{proxy.server_port}"}
             command = [os.environ["TW_RUN"], program.rename(program.with_name(program_name)), failure, answer]
             self.lines = subprocess.run(command, env=environment, stdout=subprocess.PIPE, text=True).stdout.splitlines()
@@ -67,13 +70,35 @@ def members_of(archive):
         return {name: reader.read(name) for name in reader.namelist()}
 
 
-def exception_in(dump):
-    """The code and the address that was touched."""
+def stream_in(dump, wanted):
     signature, _, count, directory = struct.unpack_from("<4sIII", dump)
     assert signature == b"MDMP"
-    streams = {kind: offset for kind, _, offset in struct.iter_unpack("<III", dump[directory:directory + 12 * count])}
-    code, *_, address = struct.unpack_from("<IIQQIIQQ", dump, streams[EXCEPTION_STREAM] + 8)
+    entries = struct.iter_unpack("<III", dump[directory:directory + 12 * count])
+    return next(dump[offset:offset + size] for kind, size, offset in entries if kind == wanted)
+
+
+def list_in(dump, kind, layout):
+    stream = stream_in(dump, kind)
+    return list(struct.iter_unpack(layout, stream[4:4 + struct.calcsize(layout) * struct.unpack_from("<I", stream)[0]]))
+
+
+def exception_in(dump):
+    """The code and the address that was touched."""
+    code, *_, address = struct.unpack_from("<IIQQIIQQ", stream_in(dump, EXCEPTION_STREAM), 8)
     return code, address & 0xFFFFFFFF
+
+
+def frames_in(dump):
+    """How many frames a debugger finds on the failing thread's stack, by their frame pointers."""
+    thread, context = struct.unpack_from("<I160xI", stream_in(dump, EXCEPTION_STREAM))
+    frame, top = (struct.unpack_from("<I", dump, context + register)[0] for register in (CONTEXT_EBP, CONTEXT_ESP))
+    start, size, offset = next(stack for owner, *stack in list_in(dump, THREAD_STREAM, "<I20xQII8x") if owner == thread)
+    if not start <= top < start + size or (start, size, offset) not in list_in(dump, MEMORY_STREAM, "<QII"):
+        return 0
+    count = 0
+    while top <= frame < start + size:
+        count, top, frame = count + 1, frame + 4, struct.unpack_from("<I", dump, offset + frame - start)[0]
+    return count
 
 
 def run_all(cases):
@@ -101,6 +126,7 @@ class CrashReport(unittest.TestCase):
         members = members_of(run.archives[0])
         self.assertEqual(list(members), MEMBERS)
         self.assertEqual(exception_in(members["minidump.dmp"]), (ACCESS_VIOLATION, 0x10))
+        self.assertGreater(frames_in(members["minidump.dmp"]), 5)
         self.assertIn(b"\r\ntw-firefox.dll:" + version.get_content().encode(), members["_sysinfo.txt"])
         digest = hashlib.md5((BIN / "tw-firefox.dll").read_bytes()).hexdigest()
         self.assertIn(f"tw-firefox.dll - Bad signature, corrupted file\r\nhash: {digest}\r\n".encode(), members["_versioninfo.txt"])
@@ -113,11 +139,20 @@ class CrashReport(unittest.TestCase):
                 self.assertEqual((len(run.requests), run.opened), expected)
                 self.assertEqual(len(run.archives), 1)
 
+    def test_enter_sends_only_when_the_question_has_been_seen(self):
+        for answer, requests in {"early-enter": 0, "late-enter": 1}.items():
+            with self.subTest(answer):
+                run = Run("access-violation", answer)
+                self.assertEqual(run.lines, ["user: sees the question", "host: handles C0000005"])
+                self.assertEqual(len(run.requests), requests)
+
     def test_each_kind_of_failure_gives_a_report(self):
         cases = [
             # The failure, what follows the question, what the log says, and the dump's exception.
             (("assertion",), ["tw: 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
             (("stack-overflow",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
+            (("stack-overflow-on-thread",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
+            (("shared-runtime",), ["tw: 0", "loaded: 1, then 0 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
             (("pure-call",), [], b"Pure Virtual Call", ACCESS_VIOLATION),
             (("terminate",), [], b"Unhandled C++ exception", ACCESS_VIOLATION),
             (("bad-parameter",), ["result: 0"], b"Bad Parameter: arg=", ACCESS_VIOLATION),
@@ -129,6 +164,15 @@ class CrashReport(unittest.TestCase):
                 members = members_of(run.archives[0])
                 self.assertIn(logged, members["_twlog.txt"])
                 self.assertEqual(exception_in(members["minidump.dmp"])[0], code)
+                self.assertGreater(frames_in(members["minidump.dmp"]), 1000 if code == STACK_OVERFLOW else 2)
+
+    def test_a_log_that_cannot_be_read_is_left_out(self):
+        run = Run("log-held")
+        self.assertEqual(run.lines, [QUESTION, "host: handles C0000005"])
+        self.assertEqual(list(members_of(run.archives[0])), [name for name in MEMBERS if name != "_twlog.txt"])
+
+    def test_a_fault_with_another_code_or_address_is_another_fault(self):
+        self.assertEqual(Run("three-faults").lines, [QUESTION, "host: handles C0000005"] * 2 + [QUESTION, "host: handles C000001D"])
 
     def test_a_failure_inside_a_report_starts_no_other(self):
         run = Run("nested")

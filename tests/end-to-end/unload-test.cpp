@@ -1,6 +1,9 @@
 // The DLL as a guest: it stays while it is needed, goes afterwards, and leaves nothing behind.
+#include <clocale>
+
 #include "bridge/tw-engine-interfaces.h"
 #include "platform/com-holders.h"
+#include "platform/seh-guard.h"
 #include "standins/mozalloc/mozalloc.h"
 #include "tests/support/on-another-thread.h"
 #include "tests/support/open-tab.h"
@@ -109,6 +112,32 @@ TEST_CASE("the engine stays loaded under its own call, when that comes from no c
     tab.Send({L"IsDebug"});
     CHECK_FALSE(GetModuleHandleW(L"Tarnwick.dll"));
     CHECK(Ends(unloader));
+}
+
+TEST_CASE("an exception that the host handles leaves no count taken") {
+    OpenTab tab;
+    // Without a proxy, of which the abandoned command would keep a reference.
+    tab.Send({L"Uninitialize"});
+    tab.onStep = [](const std::wstring&, IUnknown*) { RaiseForeignCppException(); };
+    Argument greeting[] = {L"Hi", tab.Script(L"add-on"), kProductVersionText};
+    CHECK_FALSE(RunGuarded(HandleEveryException, [&] { tab.tw(std::size(greeting), greeting, nullptr); }));
+    tab.onStep = nullptr;
+
+    tab.Send({L"Initialize", false});
+    tab.Open();
+    auto prompt = KeepPrompt(tab);
+    CHECK(tab.StepsOf({L"Uninitialize"}).back() == L"engine: unloaded with 0 objects");
+    const HANDLE unloader = ReleaseLast(prompt);
+    tab.Send({L"IsDebug"});
+    CHECK(Ends(unloader));
+}
+
+TEST_CASE("a new thread leaves the host's locale alone") {
+    const Browser browser;
+    const std::string chosen = setlocale(LC_ALL, "German");
+    OnAnotherThread([] {});
+    CHECK(setlocale(LC_ALL, nullptr) == chosen);
+    setlocale(LC_ALL, "C");
 }
 
 TEST_CASE("browsers and frames come and go without growth") {

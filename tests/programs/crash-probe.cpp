@@ -1,5 +1,5 @@
 // Fails in the way that its first argument names, and prints what the user saw and what became of the failure.
-// usage: crash-probe FAILURE no|yes|yes-no-ticket, with PROBE_TEMP and PROBE_PROXY set
+// usage: crash-probe FAILURE no|yes|yes-no-ticket|early-enter|late-enter, with PROBE_TEMP and PROBE_PROXY set
 // As the web browser that the shell starts: crash-probe URL
 #include <windows.h>
 
@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "platform/seh-guard.h"
+#include "portable/base/kel-base.h"
 #include "portable/base/kel-osver.h"
 #include "portable/base/kel-tls.h"
 #include "portable/trace/kel-assert.h"
@@ -20,6 +22,7 @@
 #include "standins/browser/user.h"
 #include "strings/TwLog.h"
 #include "strings/crash/TwCrashHooks.h"
+#include "tests/support/real-input.h"
 #include "tests/support/scratch-registry.h"
 #include "tw-settings.h"
 
@@ -69,6 +72,51 @@ void Greet(TwJsFunction script) {
     SendToBridge({L"Hi", script, kProductVersionText});
 }
 
+void OverflowOnAnotherThread() {
+    const auto overflow = [](void*) WINAPI -> DWORD {
+        const Witness user(IDCANCEL);
+        return RunGuarded(HostHandler, [] { Greet(Recurse); });
+    };
+    WaitForSingleObject(CreateThread(nullptr, 0, overflow, nullptr, 0, nullptr), INFINITE);
+}
+
+// Each at the same depth of the stack, and inside two guards of the DLL.
+void FaultInTurn() {
+    static void (*s_fault)();
+    static Browser s_browser;
+    static constexpr auto kGreet = [](TwJsFunction script) {
+        return s_browser.Send({L"Hi", script, kProductVersionText}).succeeded;
+    };
+    void (*const faults[])() = {
+        [] { asm volatile("movl $0, 0"); },
+        [] { asm volatile("nop; movl $0, 0"); },
+        [] { asm volatile("ud2"); },
+    };
+    for (const auto fault : faults) {
+        s_fault = fault;
+        RunGuarded(HostHandler, [] {
+            kGreet([](int, Value*, Value*) { return kGreet([](int, Value*, Value*) { return s_fault(), true; }); });
+        });
+    }
+}
+
+// The log can still be written, but not read.
+void FaultWithLogHeld() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const CKelHandle log(CreateFileW(CKelString(folder) + L"_tw.log", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                     OPEN_ALWAYS, 0, nullptr));
+    SendToBridge({reinterpret_cast<const wchar_t*>(0x10)});
+}
+
+void AssertBesideSharedRuntime() {
+    const HMODULE runtime = LoadLibraryW(L"libgcc_s_dw2-1.dll");
+    SendToBridge({L"no such command"});
+    FreeLibrary(runtime);
+    printf("loaded: %d, then %d %d\n", runtime != nullptr, GetModuleHandleW(L"tw-firefox.dll") != nullptr,
+           GetModuleHandleW(L"libgcc_s_dw2-1.dll") != nullptr);
+}
+
 // What no command can provoke happens in this program's own copy of the reporter.
 void StartReporter() {
     TwInitCrashHandling(true);
@@ -106,6 +154,10 @@ const std::map<std::string, void (*)()> kFailures = {
     {"access-violation", [] { SendToBridge({reinterpret_cast<const wchar_t*>(0x10)}); }},
     {"assertion", [] { SendToBridge({L"no such command"}); }},
     {"stack-overflow", [] { Greet(Recurse); }},
+    {"stack-overflow-on-thread", OverflowOnAnotherThread},
+    {"three-faults", FaultInTurn},
+    {"log-held", FaultWithLogHeld},
+    {"shared-runtime", AssertBesideSharedRuntime},
     {"after-unload", [] { Browser().Unload(), WriteThroughNull(); }},
     {"pure-call", [] { StartReporter(), Concrete(); }},
     {"terminate", [] { StartReporter(), std::terminate(); }},
@@ -130,6 +182,19 @@ const std::map<std::string, void (*)()> kFailures = {
              Declined(SEHExceptionFilter, WriteThroughNull);
      }},
 };
+
+// The user presses Enter before the failure. Once the question is there, they press it again or answer No.
+void TypeAhead(bool again) {
+    OpenFocusedWindow();
+    TypeKey(VK_RETURN);
+    WhenQuestionIsSeen([again](HWND question) {
+        puts("user: sees the question");
+        if (again)
+            TypeKey(VK_RETURN);
+        else
+            PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+    });
+}
 
 void WaitForChildren() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -160,7 +225,11 @@ int main(int argc, char** argv) {
     classes.SetString(L"https\\shell\\open\\command", L"", L'"' + std::wstring(g_strExePath) + L"\" \"%1\"");
 
     const std::string answer = argv[2];
-    const Witness user(answer == "no" ? IDCANCEL : IDOK, answer != "yes-no-ticket");
+    std::optional<Witness> user;
+    if (answer.ends_with("-enter"))
+        TypeAhead(answer == "late-enter");
+    else
+        user.emplace(answer == "no" ? IDCANCEL : IDOK, answer != "yes-no-ticket");
     RunGuarded(HostHandler, kFailures.at(argv[1]));
     WaitForChildren();
 }

@@ -14,6 +14,11 @@ struct doctest::StringMaker<Lines> {
     }
 };
 
+// As code from Microsoft's compiler throws. It is unwound like a fault, and gives no crash report.
+inline void RaiseForeignCppException() {
+    RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
 struct OpenTab : Browser {
     OpenTab() {
         REQUIRE(Send({L"Initialize", false}));

@@ -5,6 +5,7 @@
 
 #include "strings/TwWindow.h"
 #include "tests/support/assert-recorder.h"
+#include "tests/support/real-input.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -13,16 +14,24 @@ constexpr int kMarkerId = 13749;
 
 using User = std::function<void(HWND dialog)>;
 
-// Runs the dialog, and `user` once inside its message loop.
+// Runs the dialog, and `user` once it is on the screen.
 INT_PTR Ask(CTwCrashQuestionDialog& dialog, const User& user) {
-    static std::function<void()> act;
-    act = [&] { user(dialog.GetHandle()); };
-    SetTimer(
-        nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) __attribute__((stdcall)) {
-            KillTimer(nullptr, timer);
-            act();
-        });
+    WhenQuestionIsSeen(user);
     return dialog.DoModal(nullptr);
+}
+
+// Runs `user` when the question has its controls, and is not yet on the screen.
+CKelHolder<HHOOK, UnhookWindowsHookEx> BeforeQuestionShows(const User& user) {
+    static User s_user;
+    s_user = user;
+    const auto afterMessage = [](int code, WPARAM wParam, LPARAM lParam) WINAPI {
+        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (message->message == WM_INITDIALOG)
+            s_user(message->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    };
+    return CKelHolder<HHOOK, UnhookWindowsHookEx>(
+        SetWindowsHookExW(WH_CALLWNDPROCRET, afterMessage, nullptr, GetCurrentThreadId()));
 }
 
 void Press(HWND window, WPARAM key) {
@@ -70,6 +79,58 @@ TEST_CASE("only Yes is a yes, and every answer records the check box") {
         });
         CHECK(answer == c.answer);
         CHECK_FALSE(dialog.ShouldOpenTicketPage());
+    }
+}
+
+TEST_CASE("only input that is made once the question is on the screen counts") {
+    static constexpr int kLink = CTwCrashQuestionDialog::kArchiveLinkId;
+    constexpr DWORD kLongAgo = 60000;
+    const User nothing = [](HWND) {};
+    const User enter = [](HWND) { TypeKey(VK_RETURN); };
+    const User space = [](HWND) { TypeKey(VK_SPACE); };
+    const User holdEnter = [](HWND) { HoldKey(VK_RETURN); };
+    const User clickYes = [](HWND dialog) { Click(GetDlgItem(dialog, IDOK)); };
+    const User spaceOnYes = [](HWND) { TypeKey(VK_TAB), TypeKey(VK_SPACE); };
+    const struct {
+        const char* action;
+        User before;
+        User after;
+        INT_PTR answer = IDCANCEL;
+        bool ticked = true;
+    } cases[] = {
+        {"early Enter", enter, nothing},
+        {"early Space on the box", space, nothing},
+        {"early Space on Yes", spaceOnYes, nothing},
+        {"an early click on Yes", nothing, [](HWND dialog) { Click(GetDlgItem(dialog, IDOK), kLongAgo); }},
+        {"an early click on the link", nothing, [](HWND dialog) { Click(GetDlgItem(dialog, kLink), kLongAgo); }},
+        {"Enter held from before", holdEnter, enter},
+        {"Space held from before", [](HWND) { HoldKey(VK_SPACE); }, space},
+        {"Enter held from before, let go and pressed anew", holdEnter,
+         [](HWND) { ReleaseKey(VK_RETURN), TypeKey(VK_RETURN); }, IDOK},
+        {"early and late Enter", enter, enter, IDOK},
+        {"late Space on the box", nothing, space, IDCANCEL, false},
+        {"late Space on Yes", nothing, spaceOnYes, IDOK},
+        {"a late click on Yes", nothing, clickYes, IDOK},
+    };
+    const CKelHolder<HWND, DestroyWindow> page(OpenFocusedWindow());
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.action));
+        SetForegroundWindow(page);
+        const auto hook = BeforeQuestionShows(c.before);
+        CTwCrashQuestionDialog dialog(L"C:\\missing\\archive.zip");
+        bool seen = false;
+        const INT_PTR answer = Ask(dialog, [&](HWND question) {
+            seen = true;
+            c.after(question);
+            WhenQuestionIsSeen([](HWND unanswered) {
+                // A click on the link gives it the focus.
+                CHECK(GetDlgCtrlID(GetFocus()) != kLink);
+                PostMessageW(unanswered, WM_COMMAND, IDCANCEL, 0);
+            });
+        });
+        CHECK(seen);
+        CHECK(answer == c.answer);
+        CHECK(dialog.ShouldOpenTicketPage() == c.ticked);
     }
 }
 
