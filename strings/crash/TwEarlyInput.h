@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <bitset>
 #include <optional>
 
 #include "portable/base/kel-base.h"
@@ -23,10 +24,15 @@ public:
     void Stop();
 
 private:
+    static constexpr size_t kKeyCount = 256;
+
     static LRESULT CALLBACK OnMessageTaken(int code, WPARAM removal, LPARAM message) noexcept;
-    bool IsEarly(const MSG& message) const;
+    bool IsEarly(const MSG& message);
+    bool IsHeldFromBefore(const MSG& message, bool early);
 
     HWND m_dialog = nullptr;
     CKelHolder<HHOOK, UnhookWindowsHookEx> m_hook;
     std::optional<DWORD> m_shownAt;
+    // Keys that went down before the question was shown, until they come up.
+    std::bitset<kKeyCount> m_heldKeys;
 };

@@ -152,7 +152,7 @@ class CrashReport(unittest.TestCase):
             (("assertion",), ["tw: 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
             (("stack-overflow",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
             (("stack-overflow-on-thread",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
-            (("shared-runtime",), ["tw: 0", "loaded: 1, then 0 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
+            (("shared-runtime",), ["tw: 0", "loaded: 1, then 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
             (("pure-call",), [], b"Pure Virtual Call", ACCESS_VIOLATION),
             (("terminate",), [], b"Unhandled C++ exception", ACCESS_VIOLATION),
             (("bad-parameter",), ["result: 0"], b"Bad Parameter: arg=", ACCESS_VIOLATION),

@@ -109,12 +109,11 @@ void FaultWithLogHeld() {
     SendToBridge({reinterpret_cast<const wchar_t*>(0x10)});
 }
 
+// The shared runtime holds a reference to itself, and stays.
 void AssertBesideSharedRuntime() {
     const HMODULE runtime = LoadLibraryW(L"libgcc_s_dw2-1.dll");
     SendToBridge({L"no such command"});
-    FreeLibrary(runtime);
-    printf("loaded: %d, then %d %d\n", runtime != nullptr, GetModuleHandleW(L"tw-firefox.dll") != nullptr,
-           GetModuleHandleW(L"libgcc_s_dw2-1.dll") != nullptr);
+    printf("loaded: %d, then %d\n", runtime != nullptr, GetModuleHandleW(L"tw-firefox.dll") != nullptr);
 }
 
 // What no command can provoke happens in this program's own copy of the reporter.
