@@ -24,8 +24,6 @@ bool CKelSocket::Send(const void* bytes, int32_t count, KelResult& code, CKelStr
         return KelSocketErrorText(WSAEINVAL, "sending data", GetPeerText(), code, text);
     if (m_stopRequested)
         return FailStopped(code, text);
-    // A new request must not read the leftovers of the last answer.
-    m_receivePosition = m_receiveLength;
     const auto* block = static_cast<const char*>(bytes);
     if (m_sslOn ? SendSsl(block, count, code, text) : SendPlain(block, count, code, text))
         return true;

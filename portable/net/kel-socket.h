@@ -49,7 +49,8 @@ public:
     bool IsSsl() const { return m_sslOn; }
     CKelString GetPeerText() const;  // "host:port"
 
-    // Sends the whole block, which must not be empty, past the send buffer. Discards received bytes not yet read.
+    // Sends the whole block, which must not be empty, past the send buffer. What was received and not yet read stays:
+    // an answer may arrive before the body that it answers has gone.
     [[nodiscard]] bool Send(const void* bytes, int32_t count, KelResult& code, CKelString& text);
     // Buffered: bytes leave in blocks of kBufferSize, and the rest with Flush. Before each full block, a progress
     // object with a positive multiplier is told how much of the current Write has been taken.
@@ -69,6 +70,8 @@ public:
     [[nodiscard]] bool ReceiveLine(CKelStringA& line, bool& endOfStream, KelResult& code, CKelString& text);
     // Appends all bytes up to the end of the stream, without a bound; after a failure, those that came before it.
     [[nodiscard]] bool ReceiveTail(CKelStringA& tail, KelResult& code, CKelString& text);
+    // Forgets what was received and not yet read, so that a new request never reads the leftovers of an old answer.
+    void DropUnread() { m_receivePosition = m_receiveLength; }
 
     // Makes every later send, and every receive that has to wait, fail. It outlasts Close.
     void RequestStop() { m_stopRequested = true; }

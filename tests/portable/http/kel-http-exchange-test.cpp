@@ -1,8 +1,10 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
 #include "tests/portable/http/http-call.h"
 
+#include "portable/file/kel-chunk-reader.h"
 #include "portable/http/kel-http-connection.h"
 #include "tests/support/loopback-listener.h"
+#include "tests/support/temp-folder.h"
 #include "tw-settings.h"
 
 namespace {
@@ -112,14 +114,41 @@ TEST_CASE("a re-connection keeps the caller's time-out") {
     SetEvent(gaveUp);
 }
 
-TEST_CASE("a body held back by Expect follows the server's 100") {
-    const ScriptedServer server{{"HTTP/1.1 100 Continue\r\n\r\n"}, kHello};
-    HttpCall call(server.Url());
-    call.transaction.useExpect = true;
-    call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
-    CHECK(call.Perform("POST") == "ok");
-    CHECK(server.Requests().at(0).Header("Expect") == "100-continue");
-    CHECK((server.Requests().at(1).body == Pattern(65536)));
+TEST_CASE("a body held back by Expect follows the server's 100, and its answer is read however it comes") {
+    const std::string body = Pattern(65536);
+    const std::string continued = "HTTP/1.1 100 Continue\r\n\r\n";
+    const struct {
+        const char* name;
+        std::vector<ScriptedReply> replies;
+        size_t requests;
+    } cases[] = {
+        {"apart", {{continued}, kHello}, 2},
+        {"in one piece", {{continued + kHello.bytes}}, 1},
+    };
+    const TempFolder folder;
+    CKelFileChunkReader reader;
+    reader.SetPath(folder.Write(L"body", body).c_str());
+    for (const auto& c : cases) {
+        for (const std::string kind : {"memory", "file", "form"}) {
+            INFO(std::string(c.name), " from ", kind);
+            const ScriptedServer server(c.replies);
+            HttpCall call(server.Url());
+            call.transaction.useExpect = true;
+            if (kind == "memory")
+                call.transaction.requestBody = CKelStringA(std::string_view(body));
+            else
+                call.transaction.bodySource = &reader;
+            if (kind == "form") {
+                call.transaction.bodyPrefix = "<";
+                call.transaction.bodySuffix = ">";
+            }
+            CHECK(call.Perform("POST") == "ok");
+            CHECK(call.Body() == "hello");
+            REQUIRE(server.Requests().size() == c.requests);
+            CHECK(server.Requests().at(0).Header("Expect") == "100-continue");
+            CHECK((server.Requests().back().body == (c.requests == 1 ? "" : kind == "form" ? "<" + body + ">" : body)));
+        }
+    }
 }
 
 TEST_CASE("a final answer to a held-back body ends the connection before the next attempt") {
