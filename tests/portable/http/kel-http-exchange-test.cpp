@@ -49,6 +49,13 @@ TEST_CASE("a port that refuses is an input/output failure") {
     CHECK(HttpCall("http://127.0.0.1:" + std::to_string(dead.Port()), EachTransport()).Perform().substr(0, 2) == "3:");
 }
 
+TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure that says so") {
+    const ScriptedServer server{kHangUp};
+    HttpCall call(server.Url(), Transport::WinInet);
+    CHECK(call.Perform() == "3: No answer from 127.0.0.1:" + std::to_string(server.Port()));
+    CHECK(call.transaction.status == 0);
+}
+
 TEST_CASE("a busy server is asked again, unless the user stops the wait") {
     const ScriptedReply busy = Answer("519 Wait", "Progress: 10%\r\n");
     const ScriptedServer server{busy, busy, Answer("200 OK", "X-Kel-Session: s1\r\nX-Kel-Seqno: 12\r\n")};
