@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "portable/base/kel-base.h"
-#include "portable/http/kel-http-progress.h"
+#include "portable/net/kel-http-progress.h"
 #include "portable/net/kel-socket.h"
 
 namespace {
