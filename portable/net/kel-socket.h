@@ -13,6 +13,21 @@
 class CKelHttpProgress;
 struct ssl_st;
 
+// Follows the frames of the TLS records that arrive, so that a close inside a record can be told from one between two:
+// OpenSSL reports both as the end of the stream.
+class CKelTlsRecordFraming {
+public:
+    // The bytes as they came from the connection, still encrypted.
+    void Take(const char* bytes, size_t count);
+    bool IsBetweenRecords() const { return m_headerSeen == 0 && m_bodyLeft == 0; }
+
+private:
+    static constexpr int kHeaderSize = 5;  // type, version, and the length of the body in two bytes
+    unsigned char m_header[kHeaderSize] = {};
+    int m_headerSeen = 0;
+    size_t m_bodyLeft = 0;
+};
+
 // Used by one thread; only RequestStop and IsBusy are for others.
 // Every failed send and every failed plain receive closes the socket, and every close resets it.
 class CKelSocket {
@@ -59,7 +74,8 @@ public:
     [[nodiscard]] bool Write(const CKelStringA& bytes, KelResult& code, CKelString& text);
     [[nodiscard]] bool Flush(KelResult& code, CKelString& text);
 
-    // The peer's close is a success that sets `endOfStream`; a reset or a time-out is a failure.
+    // The peer's close is a success that sets `endOfStream`; a reset, a time-out or a close inside a TLS record is a
+    // failure.
     [[nodiscard]] bool ReceiveByte(char& byte, bool& endOfStream, KelResult& code, CKelString& text);
     // Hands out 1 to `maxCount` (positive) bytes, or none at the end of the stream, and waits only when it has none.
     // `block` points into the receive buffer and is good until the next operation.
@@ -107,6 +123,7 @@ private:
     int32_t m_port;
     bool m_sslOn;
     ssl_st* m_ssl = nullptr;
+    CKelTlsRecordFraming m_records;
     sockaddr_in m_peer;
     char m_receiveBuffer[kBufferSize];
     int32_t m_receiveLength;
