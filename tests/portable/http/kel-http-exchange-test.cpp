@@ -169,6 +169,18 @@ TEST_CASE("a final answer to a held-back body ends the connection before the nex
     CHECK(server.Requests().at(1).connection == 1);
 }
 
+TEST_CASE("what an answer holds beyond its end is dropped before the next request") {
+    const ScriptedServer server([&server](const ScriptedRequest& request) {
+        if (request.Line() != "GET / HTTP/1.1")
+            return kHello;
+        return ScriptedReply{RedirectTo(server.Url("/next")).bytes + Answer("500 Stale").bytes};
+    });
+    HttpCall call(server.Url());
+    CHECK(call.Perform() == "ok");
+    CHECK(call.Body() == "hello");
+    CHECK(server.Requests().back().connection == 0);
+}
+
 TEST_CASE("a redirect is followed with the same method and body, to a target that starts with a slash") {
     const struct {
         const char* status;
