@@ -7,9 +7,9 @@
 
 #include "portable/http/auth/kel-http-auth.h"
 #include "portable/http/auth/kel-http-digest.h"
-#include "portable/http/kel-http-progress.h"
 #include "portable/http/kel-http-records.h"
 #include "portable/http/kel-http-wininet.h"
+#include "portable/net/kel-http-progress.h"
 
 struct KelHttpTarget {
     bool IsSameServer(const KelHttpTarget& other) const {

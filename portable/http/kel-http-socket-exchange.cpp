@@ -87,6 +87,7 @@ bool CKelHttpSocketExchange::SendRequest(const CKelStringA& lines) {
     const CKelStringA origin =
         m_connection.UsesPlainProxy() ? KelFormat("http://%s:%d", server.host.GetString(), server.port) : CKelStringA();
     const CKelStringA requestLine = m_method + " " + origin + m_target + " HTTP/1.1";
+    socket.DropUnread();
     if (!KelHttpSendRequestHead(socket, requestLine, lines, server.host, false, ContentLength(), m_code, m_text))
         return false;
     return m_bodyHeldBack ? socket.Flush(m_code, m_text) : SendBody();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "portable/file/kel-chunk-reader.h"
-#include "portable/http/kel-http-progress.h"
 #include "portable/http/kel-http-records.h"
+#include "portable/net/kel-http-progress.h"
 
 // Hands the file, from its start, to `send(bytes, count)` piece by piece and reports the progress.
 // A file whose length is not the one that the transaction promised is a failure.

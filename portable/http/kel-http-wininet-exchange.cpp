@@ -49,8 +49,13 @@ bool CKelHttpWinInetExchange::ReadHead() {
         length = kKelHttpUnknownLength;
 
     DWORD status = 0;
-    if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX)
+    if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX) {
+        // WinINet may take a hang-up for a completed send, and then has nothing to say of it.
+        if (m_verdict.IsEmpty())
+            m_verdict =
+                KelFormat(L"No answer from %S:%d", m_connection.current.host.GetString(), m_connection.current.port);
         return true;
+    }
     m_transaction.status = static_cast<int32_t>(status);
     m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
                     ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)
@@ -132,7 +137,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnStatus() {
             return Outcome::Failed;
         return AgainFirstBecause(KelFormat(L"Server Asked Us to Wait (code %d)", m_transaction.status));
     }
-    return Fail(KelResult::Protocol, m_verdict);
+    return Fail(m_transaction.status == kKelHttpNoStatus ? KelResult::Io : KelResult::Protocol, m_verdict);
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnFailedSend() {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "portable/base/kel-base.h"
-#include "portable/http/kel-http-progress.h"
+#include "portable/net/kel-http-progress.h"
 #include "portable/net/kel-socket.h"
 
 namespace {
@@ -24,8 +24,6 @@ bool CKelSocket::Send(const void* bytes, int32_t count, KelResult& code, CKelStr
         return KelSocketErrorText(WSAEINVAL, "sending data", GetPeerText(), code, text);
     if (m_stopRequested)
         return FailStopped(code, text);
-    // A new request must not read the leftovers of the last answer.
-    m_receivePosition = m_receiveLength;
     const auto* block = static_cast<const char*>(bytes);
     if (m_sslOn ? SendSsl(block, count, code, text) : SendPlain(block, count, code, text))
         return true;

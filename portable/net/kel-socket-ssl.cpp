@@ -1,6 +1,8 @@
 // The socket's side of SSL: the handshake, and sending and receiving through an established connection.
 #include "portable/net/kel-socket.h"
 
+#include <algorithm>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -36,6 +38,12 @@ bool IsCertificateDemand(int kind) {
            (kind == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED);
 }
 
+long FollowRecords(BIO* bio, int operation, const char* bytes, size_t, int, long, int result, size_t* processed) {
+    if (operation == (BIO_CB_READ | BIO_CB_RETURN) && result > 0 && processed)
+        reinterpret_cast<CKelTlsRecordFraming*>(BIO_get_callback_arg(bio))->Take(bytes, *processed);
+    return result;
+}
+
 CKelString WriteErrorText(int kind) {
     if (kind == SSL_ERROR_NONE)
         return L"Bad error code SSL_ERROR_NONE, written wrong number of chars";
@@ -68,6 +76,9 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
     BIO* const bio = BIO_new_socket(static_cast<int>(m_handle), BIO_NOCLOSE);
     if (!bio)
         return KelFail(code, text, KelResult::BadInput, L"cannot init BIO for socket");
+    m_records = {};
+    BIO_set_callback_arg(bio, reinterpret_cast<char*>(&m_records));
+    BIO_set_callback_ex(bio, FollowRecords);
     SSL_set_bio(m_ssl, bio, bio);
 
     ERR_clear_error();
@@ -109,10 +120,13 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
     }
     if (kind == SSL_ERROR_NONE)
         count = received;
-    if (kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN)
+    const bool cut = kind == SSL_ERROR_ZERO_RETURN && !m_records.IsBetweenRecords();
+    if ((kind == SSL_ERROR_NONE || kind == SSL_ERROR_ZERO_RETURN) && !cut)
         return true;
 
     SSL_set_quiet_shutdown(m_ssl, 1);
+    if (cut)
+        return KelFail(code, text, KelResult::Io, L"SSL read error: the connection ended inside a record");
     if (IsCertificateDemand(kind))
         return KelFail(code, text, KelResult::Protocol, kCertificateRequired);
     if (kind == SSL_ERROR_SYSCALL && socketError != 0)
@@ -120,6 +134,23 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
     else
         text = KelSslLastError();
     return KelFail(code, text, KelResult::Io, L"SSL read error: " + text);
+}
+
+void CKelTlsRecordFraming::Take(const char* bytes, size_t count) {
+    while (count > 0) {
+        const size_t body = std::min(count, m_bodyLeft);
+        m_bodyLeft -= body;
+        bytes += body;
+        count -= body;
+        if (count == 0)
+            break;
+        m_header[m_headerSeen++] = static_cast<unsigned char>(*bytes++);
+        --count;
+        if (m_headerSeen == kHeaderSize) {
+            m_bodyLeft = static_cast<size_t>(m_header[3]) << 8 | m_header[4];
+            m_headerSeen = 0;
+        }
+    }
 }
 
 void CKelSocket::ShutDownSsl() {

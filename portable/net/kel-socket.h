@@ -13,6 +13,21 @@
 class CKelHttpProgress;
 struct ssl_st;
 
+// Follows the frames of the TLS records that arrive, so that a close inside a record can be told from one between two:
+// OpenSSL reports both as the end of the stream.
+class CKelTlsRecordFraming {
+public:
+    // The bytes as they came from the connection, still encrypted.
+    void Take(const char* bytes, size_t count);
+    bool IsBetweenRecords() const { return m_headerSeen == 0 && m_bodyLeft == 0; }
+
+private:
+    static constexpr int kHeaderSize = 5;  // type, version, and the length of the body in two bytes
+    unsigned char m_header[kHeaderSize] = {};
+    int m_headerSeen = 0;
+    size_t m_bodyLeft = 0;
+};
+
 // Used by one thread; only RequestStop and IsBusy are for others.
 // Every failed send and every failed plain receive closes the socket, and every close resets it.
 class CKelSocket {
@@ -49,7 +64,8 @@ public:
     bool IsSsl() const { return m_sslOn; }
     CKelString GetPeerText() const;  // "host:port"
 
-    // Sends the whole block, which must not be empty, past the send buffer. Discards received bytes not yet read.
+    // Sends the whole block, which must not be empty, past the send buffer. What was received and not yet read stays:
+    // an answer may arrive before the body that it answers has gone.
     [[nodiscard]] bool Send(const void* bytes, int32_t count, KelResult& code, CKelString& text);
     // Buffered: bytes leave in blocks of kBufferSize, and the rest with Flush. Before each full block, a progress
     // object with a positive multiplier is told how much of the current Write has been taken.
@@ -58,7 +74,8 @@ public:
     [[nodiscard]] bool Write(const CKelStringA& bytes, KelResult& code, CKelString& text);
     [[nodiscard]] bool Flush(KelResult& code, CKelString& text);
 
-    // The peer's close is a success that sets `endOfStream`; a reset or a time-out is a failure.
+    // The peer's close is a success that sets `endOfStream`; a reset, a time-out or a close inside a TLS record is a
+    // failure.
     [[nodiscard]] bool ReceiveByte(char& byte, bool& endOfStream, KelResult& code, CKelString& text);
     // Hands out 1 to `maxCount` (positive) bytes, or none at the end of the stream, and waits only when it has none.
     // `block` points into the receive buffer and is good until the next operation.
@@ -69,6 +86,8 @@ public:
     [[nodiscard]] bool ReceiveLine(CKelStringA& line, bool& endOfStream, KelResult& code, CKelString& text);
     // Appends all bytes up to the end of the stream, without a bound; after a failure, those that came before it.
     [[nodiscard]] bool ReceiveTail(CKelStringA& tail, KelResult& code, CKelString& text);
+    // Forgets what was received and not yet read, so that a new request never reads the leftovers of an old answer.
+    void DropUnread() { m_receivePosition = m_receiveLength; }
 
     // Makes every later send, and every receive that has to wait, fail. It outlasts Close.
     void RequestStop() { m_stopRequested = true; }
@@ -104,6 +123,7 @@ private:
     int32_t m_port;
     bool m_sslOn;
     ssl_st* m_ssl = nullptr;
+    CKelTlsRecordFraming m_records;
     sockaddr_in m_peer;
     char m_receiveBuffer[kBufferSize];
     int32_t m_receiveLength;

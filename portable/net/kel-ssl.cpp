@@ -12,7 +12,7 @@
 #include "portable/base/kel-base.h"
 #include "portable/base/kel-lock.h"
 #include "portable/file/kel-path.h"
-#include "portable/http/kel-http-progress.h"
+#include "portable/net/kel-http-progress.h"
 #include "portable/net/kel-ssl-files.h"
 
 namespace {

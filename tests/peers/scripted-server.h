@@ -51,7 +51,7 @@ inline ScriptedReply Answer(const std::string& status, const std::string& lines 
 }
 
 // A request with "Expect" is given to the script without its body. When the reply is "100 Continue", the body is read
-// and the request is given to the script once more.
+// and the request is given to the script once more, unless the final answer followed the 100 in the same reply.
 class ScriptedServer {
 public:
     // Runs on the server's threads, one call at a time.
@@ -234,6 +234,8 @@ private:
                 return false;
             if (!early.bytes.starts_with("HTTP/1.1 100"))
                 return true;
+            if (early.bytes.find("\r\n\r\n") + 4 < early.bytes.size())
+                return link.ReadBody(request, 0);
         }
         return link.ReadBody(request, m_mode == Mode::Sink ? 0 : kKeptBodySize) && link.Send(ReplyTo(request));
     }

@@ -1,8 +1,10 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
 #include "tests/portable/http/http-call.h"
 
+#include "portable/file/kel-chunk-reader.h"
 #include "portable/http/kel-http-connection.h"
 #include "tests/support/loopback-listener.h"
+#include "tests/support/temp-folder.h"
 #include "tw-settings.h"
 
 namespace {
@@ -45,6 +47,13 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
 TEST_CASE("a port that refuses is an input/output failure") {
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
     CHECK(HttpCall("http://127.0.0.1:" + std::to_string(dead.Port()), EachTransport()).Perform().substr(0, 2) == "3:");
+}
+
+TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure that says so") {
+    const ScriptedServer server{kHangUp};
+    HttpCall call(server.Url(), Transport::WinInet);
+    CHECK(call.Perform() == "3: No answer from 127.0.0.1:" + std::to_string(server.Port()));
+    CHECK(call.transaction.status == 0);
 }
 
 TEST_CASE("a busy server is asked again, unless the user stops the wait") {
@@ -112,14 +121,41 @@ TEST_CASE("a re-connection keeps the caller's time-out") {
     SetEvent(gaveUp);
 }
 
-TEST_CASE("a body held back by Expect follows the server's 100") {
-    const ScriptedServer server{{"HTTP/1.1 100 Continue\r\n\r\n"}, kHello};
-    HttpCall call(server.Url());
-    call.transaction.useExpect = true;
-    call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
-    CHECK(call.Perform("POST") == "ok");
-    CHECK(server.Requests().at(0).Header("Expect") == "100-continue");
-    CHECK((server.Requests().at(1).body == Pattern(65536)));
+TEST_CASE("a body held back by Expect follows the server's 100, and its answer is read however it comes") {
+    const std::string body = Pattern(65536);
+    const std::string continued = "HTTP/1.1 100 Continue\r\n\r\n";
+    const struct {
+        const char* name;
+        std::vector<ScriptedReply> replies;
+        size_t requests;
+    } cases[] = {
+        {"apart", {{continued}, kHello}, 2},
+        {"in one piece", {{continued + kHello.bytes}}, 1},
+    };
+    const TempFolder folder;
+    CKelFileChunkReader reader;
+    reader.SetPath(folder.Write(L"body", body).c_str());
+    for (const auto& c : cases) {
+        for (const std::string kind : {"memory", "file", "form"}) {
+            INFO(std::string(c.name), " from ", kind);
+            const ScriptedServer server(c.replies);
+            HttpCall call(server.Url());
+            call.transaction.useExpect = true;
+            if (kind == "memory")
+                call.transaction.requestBody = CKelStringA(std::string_view(body));
+            else
+                call.transaction.bodySource = &reader;
+            if (kind == "form") {
+                call.transaction.bodyPrefix = "<";
+                call.transaction.bodySuffix = ">";
+            }
+            CHECK(call.Perform("POST") == "ok");
+            CHECK(call.Body() == "hello");
+            REQUIRE(server.Requests().size() == c.requests);
+            CHECK(server.Requests().at(0).Header("Expect") == "100-continue");
+            CHECK((server.Requests().back().body == (c.requests == 1 ? "" : kind == "form" ? "<" + body + ">" : body)));
+        }
+    }
 }
 
 TEST_CASE("a final answer to a held-back body ends the connection before the next attempt") {
@@ -131,6 +167,18 @@ TEST_CASE("a final answer to a held-back body ends the connection before the nex
     call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
     CHECK(call.Perform("POST") == "ok");
     CHECK(server.Requests().at(1).connection == 1);
+}
+
+TEST_CASE("what an answer holds beyond its end is dropped before the next request") {
+    const ScriptedServer server([&server](const ScriptedRequest& request) {
+        if (request.Line() != "GET / HTTP/1.1")
+            return kHello;
+        return ScriptedReply{RedirectTo(server.Url("/next")).bytes + Answer("500 Stale").bytes};
+    });
+    HttpCall call(server.Url());
+    CHECK(call.Perform() == "ok");
+    CHECK(call.Body() == "hello");
+    CHECK(server.Requests().back().connection == 0);
 }
 
 TEST_CASE("a redirect is followed with the same method and body, to a target that starts with a slash") {

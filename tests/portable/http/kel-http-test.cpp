@@ -126,6 +126,28 @@ TEST_CASE("secrets do not follow a redirect out of TLS") {
         CHECK(request.head.find("dXNlcjpzZWNyZXQ") == std::string::npos);
 }
 
+TEST_CASE("a TLS body without a length ends with a close between records, and a close within one fails it") {
+    const std::string cut = "SSL read error: the connection ended inside a record";
+    const struct {
+        const char* ending;
+        bool whole;
+    } cases[] = {
+        {"notify", true}, {"close", true}, {"cut-100", false}, {"cut-3", false}, {"cut-5", false},
+    };
+    const TempFolder folder;
+    for (const auto& c : cases) {
+        INFO(std::string(c.ending));
+        HttpCall call(Tls(std::string("/") + c.ending, "RECORD_ENDINGS_PORT"));
+        CHECK(call.Perform() == (c.whole ? "ok" : "3: Receiving body: getting tail: " + cut));
+        CHECK((call.Body() == (c.whole ? Pattern(16000) : "")));
+
+        call.transaction.body.fileName = folder.Path(L"body").c_str();
+        CHECK(call.Perform() == (c.whole ? "ok" : "3: Cannot download file: Downloading file: " + cut));
+        if (c.whole)
+            CHECK((folder.Read(L"body") == Pattern(16000)));
+    }
+}
+
 TEST_CASE("the manual proxy carries plain requests of both transports") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
     // By address, because Wine's WinINet would reuse the direct connection that it keeps to "localhost".

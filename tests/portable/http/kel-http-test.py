@@ -1,9 +1,78 @@
-"""Apache with TLS, under a root that our own sockets trust and WinINet does not, and tinyproxy before it."""
+"""Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, and a TLS
+server of our own that ends its answers at the record layer."""
 
+import contextlib
+import socket
+import ssl
 import sys
+import threading
 
 from peers import Apache, Authority, Tinyproxy, run_test
 
+BODY = bytes(i % 251 for i in range(16000))  # one record
+
+
+class RecordLayer:
+    """TLS on a plain socket, so that the bytes of a record can be sent in part."""
+
+    def __init__(self, context, connection):
+        self.connection = connection
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.tls = context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+        self.run(self.tls.do_handshake)
+
+    def run(self, step):
+        while True:
+            try:
+                return step()
+            except ssl.SSLWantReadError:
+                self.send()
+                received = self.connection.recv(65536)
+                if not received:
+                    raise ConnectionError("closed during TLS")
+                self.incoming.write(received)
+
+    def send(self, count=None):
+        records = self.outgoing.read()
+        self.connection.sendall(records[:count])
+
+    def write(self, data, count=None):
+        self.tls.write(data)
+        self.send(count)
+
+    def read_head(self):
+        head = b""
+        while b"\r\n\r\n" not in head:
+            head += self.run(lambda: self.tls.read(65536))
+        return head
+
+
+def answer(context, connection):
+    """The path of the request says how the answer, a body without a length, ends: "/notify", "/close", or "/cut-N"
+    after the first N bytes of the body's record."""
+    with contextlib.suppress(OSError, ConnectionError), connection:
+        layer = RecordLayer(context, connection)
+        ending, _, count = layer.read_head().split(b" ")[1].strip(b"/").partition(b"-")
+        layer.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+        layer.write(BODY, int(count) if count else None)
+        if ending == b"notify":
+            with contextlib.suppress(ssl.SSLError):
+                layer.tls.unwrap()
+            layer.send()
+
+
+def serve(context):
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def accept():
+        while True:
+            threading.Thread(target=answer, args=(context, listener.accept()[0]), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 with Authority() as authority, Apache(authority) as apache, Tinyproxy() as proxy:
-    sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log},
+    sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
+                       "RECORD_ENDINGS_PORT": serve(authority.server_context())},
                       trusted=authority.root))

@@ -68,12 +68,14 @@ TEST_CASE_FIXTURE(Link, "lines end with LF, CR LF or the stream, and have a boun
     }
 }
 
-TEST_CASE_FIXTURE(Link, "lines, blocks and the tail share one stream, and a send drops what is unread") {
+TEST_CASE_FIXTURE(Link, "lines, blocks and the tail share one stream, and only a drop loses what is unread") {
     socket.SetTimeOuts(60, 60);
     Connect();
-    PeerSends("one\nunread\n");
+    PeerSends("one\ntwo\nunread\n");
     CHECK(NextLine() == L"one");
     CHECK(socket.Send("?", 1, code, text));
+    CHECK(NextLine() == L"two");
+    socket.DropUnread();
 
     PeerSends("abc" + std::string(40000, '\0'));
     shutdown(peer, SD_SEND);

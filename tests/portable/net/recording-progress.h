@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "portable/http/kel-http-progress.h"
+#include "portable/net/kel-http-progress.h"
 
 struct RecordingProgress : CKelHttpProgress {
     bool OnProgress(KelHttpProgressKind, int64_t position, KelResult& code, CKelString& text) override {

@@ -1,4 +1,5 @@
-// How the caller of an HTTP request follows its progress, cancels it and receives its log lines.
+// How the caller of an HTTP request follows its progress, cancels it and receives its log lines. It sits beside the
+// sockets, which report each block that they send through it.
 #pragma once
 
 #include <cstdint>
