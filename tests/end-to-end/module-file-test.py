@@ -14,8 +14,8 @@ BROWSER_DLLS = {"mozalloc", "xpcom"}
 # System DLLs that Windows XP already has; bcrypt, for one, came with Vista.
 WINDOWS_DLLS = {"advapi32", "comctl32", "crypt32", "gdi32", "kernel32", "msvcrt", "ole32", "oleaut32", "shell32",
                 "shlwapi", "user32", "version", "wininet", "ws2_32", "wsock32"}
-# Functions of kernel32 that came with Vista and that a library built for a later Windows imports: the slim locks,
-# condition variables, one-time initialisation, fibre-local storage, and a few others.
+# Functions of kernel32 that Windows XP lacks, among those that a library built for a later Windows imports: the slim
+# locks, condition variables, one-time initialisation, fibre-local storage, and a few others.
 NEWER_THAN_XP = re.compile(r"SRWLock|ConditionVariable|InitOnce|^Fls(Alloc|Free|GetValue|SetValue)$|"
                            r"^(GetTickCount64|InitializeCriticalSectionEx|CancelIoEx|GetFinalPathNameByHandle[AW]|"
                            r"CreateSymbolicLink[AW]|QueryFullProcessImageName[AW]|LocaleNameToLCID|LCIDToLocaleName|"
