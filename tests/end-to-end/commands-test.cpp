@@ -40,6 +40,10 @@ TEST_CASE("each command gives its result and reaches the engine with its argumen
         {{L"SetCurrentBrowser", L"tab"}, true, L"true", {L"engine: SetCurrentBrowser http://top/"}},
         {{L"SetCurrentBrowser", L"none"}, true, L"true"},
         {{L"UpdateBrowserPosition", L"tab", 1, L""}, true, L"true", {L"engine: UpdateBrowserPosition -1 firefox"}},
+        {{L"UpdateBrowserPosition", L"tab", L"false", false},
+         true,
+         L"true",
+         {L"engine: UpdateBrowserPosition -1 firefox"}},
         {{L"UpdateBrowserPosition", L"tab", false, true, true},
          false,
          L"false",
@@ -100,6 +104,20 @@ TEST_CASE("each command gives its result and reaches the engine with its argumen
         CHECK(reply.result == c.result);
         CHECK(tab.TakeSteps() == c.steps);
     }
+}
+
+TEST_CASE("an id is read as a text, so that numbers make every tab the one with the empty id") {
+    OpenTab tab;
+    const std::pair<int, std::wstring> tabs[] = {{1, L"first"}, {2, L"second"}};
+    for (const auto& [id, page] : tabs) {
+        CHECK(tab.Send({L"AddBrowser", id, tab.Script(page + L" tab")}));
+        CHECK(tab.Send({L"AddFrame", id, L"top", true, L"http://" + page + L"/", L"complete", tab.Script(page)}));
+    }
+    CHECK(tab.StepsOf({L"OnMessage", 1, L"", L"command", L"CheckForms", L""}) ==
+          Lines{L"engine: create commands", L"script second: GetInputElements()",
+                L"engine: read 0 fields of http://second/"});
+    CHECK(tab.StepsOf({L"OnMessage", L"", L"", L"command", L"CheckForms", L""}) ==
+          Lines{L"script second: GetInputElements()", L"engine: read 0 fields of http://second/"});
 }
 
 TEST_CASE("a command message calls the method of its name, on one command object") {

@@ -7,6 +7,7 @@ import http.server
 import io
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -21,7 +22,7 @@ BIN = pathlib.Path(os.environ["TW_BIN"])
 QUESTION = "dialog: Reporting a crash - Tarnwick: Tarnwick has encountered a problem and will be closed now."
 MEMBERS = ["_sysinfo.txt", "minidump.dmp", "_twlog.txt", "_versioninfo.txt", "_minitrace.txt"]
 TICKET_PAGE = "https://support.tarnwick.invalid/php/rtss/main/"
-THREAD_STREAM, MEMORY_STREAM, EXCEPTION_STREAM = 3, 5, 6
+THREAD_STREAM, MODULE_STREAM, MEMORY_STREAM, EXCEPTION_STREAM = 3, 4, 5, 6
 CONTEXT_EBP, CONTEXT_ESP = 180, 196
 SHARED_RUNTIME = subprocess.check_output(["i686-w64-mingw32-g++-win32", "-print-file-name=libgcc_s_dw2-1.dll"], text=True).strip()
 ACCESS_VIOLATION = 0xC0000005
@@ -88,6 +89,24 @@ def exception_in(dump):
     return code, address & 0xFFFFFFFF
 
 
+def fault_in(dump):
+    """The module in which the failing instruction lies, by its name, and the instruction's offset in it."""
+    address = struct.unpack_from("<Q", stream_in(dump, EXCEPTION_STREAM), 24)[0]
+    for base, size, name in list_in(dump, MODULE_STREAM, "<QI8xI84x"):
+        if base <= address < base + size:
+            length, = struct.unpack_from("<I", dump, name)
+            return pathlib.PureWindowsPath(dump[name + 4:name + 4 + length].decode("utf-16-le")).name, address - base
+    return None, address
+
+
+def function_in(dll, offset):
+    """The function at an offset in a module, as CONTRIBUTING.md has it read from the DLL that keeps its symbols."""
+    image_base = re.search(r"(?m)^ImageBase\s+([0-9a-f]+)$", subprocess.check_output(
+        ["i686-w64-mingw32-objdump", "-p", dll], text=True))[1]
+    listing = subprocess.check_output(["i686-w64-mingw32-objdump", "-dC", f"--start-address={int(image_base, 16) + offset:#x}", dll], text=True)
+    return re.search(r"(?m)^[0-9a-f]+ <(.+)\+0x[0-9a-f]+>:$", listing)[1]
+
+
 def frames_in(dump):
     """How many frames a debugger finds on the failing thread's stack, by their frame pointers."""
     thread, context = struct.unpack_from("<I160xI", stream_in(dump, EXCEPTION_STREAM))
@@ -131,6 +150,11 @@ class CrashReport(unittest.TestCase):
         digest = hashlib.md5((BIN / "tw-firefox.dll").read_bytes()).hexdigest()
         self.assertIn(f"tw-firefox.dll - Bad signature, corrupted file\r\nhash: {digest}\r\n".encode(), members["_versioninfo.txt"])
         self.assertIn(b" tb=-1 wl=-1 ", members["_versioninfo.txt"])
+
+    def test_a_dumps_fault_address_leads_to_its_function_in_the_dll_that_keeps_its_symbols(self):
+        module, offset = fault_in(members_of(Run("access-violation").archives[0])["minidump.dmp"])
+        # The command's name, at 0x10, is first read where it is hashed to be looked up among the commands.
+        self.assertEqual((module, function_in(BIN / "tw-firefox.dll", offset)), ("tw-firefox.dll", "KelHashString(wchar_t const*)"))
 
     def test_the_answer_and_the_server_decide_what_is_sent_and_opened(self):
         cases = {("no", 200): (0, []), ("yes-no-ticket", 200): (1, []), ("yes-no-ticket", 500): (1, [TICKET_PAGE])}
