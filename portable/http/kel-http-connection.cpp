@@ -26,6 +26,7 @@ bool CKelHttpConnection::Open(const CKelHttpRequestOptions& options, CKelHttpPro
     url = CKelStringA(options.url);
     userName = options.userName;
     password = options.password;
+    secretsFollowTls = options.secretsFollowTls;
     useCookies = options.useCookies;
     keepCookiesInFiles = options.keepCookiesInFiles;
     useWinInet = options.useWinInet;

@@ -45,6 +45,7 @@ struct KelHttpConnectionState {
 
     CKelString userName;
     CKelString password;
+    bool secretsFollowTls = false;
     KelAuthState serverAuth = KelAuthState::None;
     CKelHttpDigestState digest;
 

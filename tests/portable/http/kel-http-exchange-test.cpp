@@ -154,6 +154,67 @@ TEST_CASE("a redirect is followed with the same method and body, to a target tha
     }
 }
 
+TEST_CASE("secrets follow a redirect to another port of their host, and not to another host") {
+    const Transport transport = EachTransport();
+    const ScriptedReply asking = Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+    for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
+        CAPTURE(std::string(host));
+        const bool kept = host == std::string("127.0.0.1");
+        const ScriptedServer second({asking, asking, kHello}, host);
+        const ScriptedServer first{RedirectTo(second.Url("/next"))};
+        HttpCall call(first.Url(), transport);
+        call.options.userName = L"user";
+        call.options.password = L"secret";
+        call.transaction.headerLines = "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\r\n";
+        static_cast<void>(call.Perform());
+        std::string heads;
+        for (const ScriptedRequest& request : second.Requests())
+            heads += request.head;
+        CHECK_HAS(heads, "X-Mine: kept");
+        for (const char* secret : {"Bearer 1", "a=1", "dXNlcjpzZWNyZXQ"})
+            CHECK_MESSAGE((heads.find(secret) != std::string::npos) == kept, std::string(secret));
+    }
+}
+
+// Wine's WinINet follows no 308 and drops the body on a 307, so only the cases with secrets hold every row.
+TEST_CASE("over WinINet, a redirect of a request with secrets is followed with the method that WinINet would use") {
+    const struct {
+        const char* method;
+        const char* status;
+        const char* line;
+        const char* body;
+    } cases[] = {
+        {"POST", "301 Moved", "GET /next HTTP/1.1", ""},  // without its body
+        {"POST", "302 Found", "GET /next HTTP/1.1", ""},
+        {"PUT", "302 Found", "GET /next HTTP/1.1", ""},  // as any method but GET and HEAD
+        {"POST", "303 See Other", "GET /next HTTP/1.1", ""},
+        {"POST", "307 Elsewhere", "POST /next HTTP/1.1", "form"},  // with its body
+        {"POST", "308 Moved", "POST /next HTTP/1.1", "form"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.method) + " " + c.status);
+        const ScriptedServer second{kHello};
+        const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
+        HttpCall call(first.Url(), Transport::WinInet);
+        call.transaction.requestBody = "form";
+        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
+        CHECK(call.Perform(c.method) == "ok");
+        REQUIRE(second.Requests().size() == 1);
+        CHECK(second.Requests().at(0).Line() == c.line);
+        CHECK(second.Requests().at(0).body == c.body);
+        CHECK(second.Requests().at(0).Header("Authorization") == "Bearer 1");
+        CHECK_HAS(call.log, "Redirecting to ");
+    }
+
+    const ScriptedServer second{kHello};
+    const ScriptedServer first{RedirectTo(second.Url("/next"), "303 See Other")};
+    HttpCall call(first.Url(), Transport::WinInet);
+    call.transaction.requestBody = "form";
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(second.Requests().at(0).Line() == "GET /next HTTP/1.1");
+    CHECK(call.log.find("Redirecting to ") == std::string::npos);
+}
+
 TEST_CASE("a redirect that cannot be followed fails") {
     const struct {
         std::string location;
