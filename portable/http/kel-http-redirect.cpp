@@ -1,6 +1,5 @@
 // Follows redirects, and keeps secrets with their host.
 #include "portable/http/kel-http-exchange.h"
-#include "portable/http/kel-http-log.h"
 #include "portable/http/kel-http-target.h"
 
 namespace {
@@ -34,7 +33,7 @@ bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelStri
     if (!cracked || url.GetHostLength() == 0)
         return KelFail(m_code, m_text, KelResult::Protocol, unparsableText);
     if (m_connection.redirectCount++ < kRedirectsLogged)
-        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + KelHttpUrlLogText(location));
+        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + location);
 
     KelHttpTarget server = KelHttpServerOf(url);
     if (server.port == 0)

@@ -257,13 +257,30 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     CHECK_MESSAGE(call.log.find("secret") == std::string::npos, call.log);
 }
 
-TEST_CASE("the log shows no password of a redirect's location") {
-    const ScriptedServer target{Answer("200 OK", "Location: http://user:secret@host/a@b\r\n")};
+// With secrets, so that the client follows the redirects of WinINet too.
+TEST_CASE("the log shows no password of a URL, in a location, another header or an error") {
+    const Transport transport = EachTransport();
+    const ScriptedServer target{
+        Answer("200 OK", "Location: http://user:secret@host/a@b\r\nContent-Location: http://u:secret@h\r\n")};
     const std::string address = "127.0.0.1:" + std::to_string(target.Port()) + "/";
-    const ScriptedServer server{Answer("302 Found", "Location: http://user:secret@" + address + "\r\n")};
-    HttpCall call(server.Url());
-    REQUIRE(call.Perform() == "ok");
-    CHECK_HAS(call.log, "Redirecting to http://...@" + address);
-    CHECK_HAS(call.log, "location=http://...@host/a@b|");
-    CHECK(call.log.find("secret") == call.log.npos);
+    const struct {
+        std::string location;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"http://user:secret@" + address,
+         {"Redirecting to http://...@" + address, "location=http://...@host/a@b|", "content-location=http://...@h|"}},
+        {"ftp://u:secret@h/", {"ERR='bad URL: ftp://...@h/'"}},
+        {"ftp://u:p@ss:secret@h/", {"location=ftp://...@h/|"}},
+        {"ftp:u:secret@h", {"ERR='bad URL: ftp:...@h'"}},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.location);
+        const ScriptedServer server{RedirectTo(c.location)};
+        HttpCall call(server.Url(), transport);
+        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
+        static_cast<void>(call.Perform());
+        for (const std::string& line : c.logged)
+            CHECK_HAS(call.log, line);
+        CHECK_MESSAGE(call.log.find("secret") == call.log.npos, call.log);
+    }
 }
