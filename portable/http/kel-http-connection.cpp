@@ -1,6 +1,7 @@
 // Finds the route to the target over our own socket: direct, through a plain proxy or through a tunnel.
 #include "portable/http/kel-http-connection.h"
 
+#include "portable/http/kel-http-log.h"
 #include "portable/http/proxy/kel-http-proxy.h"
 
 namespace {
@@ -26,6 +27,7 @@ bool CKelHttpConnection::Open(const CKelHttpRequestOptions& options, CKelHttpPro
     url = CKelStringA(options.url);
     userName = options.userName;
     password = options.password;
+    secretsFollowTls = options.secretsFollowTls;
     useCookies = options.useCookies;
     keepCookiesInFiles = options.keepCookiesInFiles;
     useWinInet = options.useWinInet;
@@ -87,9 +89,10 @@ void CKelHttpConnection::DropProxy() {
     socket.CloseQuietly();
 }
 
+// Any line may quote a URL: a location, a server's text or an error that names one.
 void CKelHttpConnection::Log(KelHttpLogLevel level, const CKelString& line) const {
     if (progress)
-        progress->Log(static_cast<int32_t>(level), line);
+        progress->Log(static_cast<int32_t>(level), KelHttpMaskUrlCredentials(line));
 }
 
 bool CKelHttpConnection::IsLogging(KelHttpLogLevel level) const {

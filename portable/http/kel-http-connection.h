@@ -45,6 +45,7 @@ struct KelHttpConnectionState {
 
     CKelString userName;
     CKelString password;
+    bool secretsFollowTls = false;
     KelAuthState serverAuth = KelAuthState::None;
     CKelHttpDigestState digest;
 
@@ -133,6 +134,7 @@ public:
     [[nodiscard]] static bool WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
                                                int64_t& total, KelResult& code, CKelString& text);
 
+    // Masks the user name and password of every URL in the line.
     void Log(KelHttpLogLevel level, const CKelString& line) const;
     bool IsLogging(KelHttpLogLevel level) const;
 

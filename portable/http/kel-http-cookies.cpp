@@ -26,13 +26,22 @@ void Store(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& ja
     }
 }
 
-// Empty when the host has no file. A server chooses the host by a redirect, and must not choose the folder with it.
+// Letters, digits, '-', '_' and '.', which cannot end a host or a site key early.
+bool IsPlainHost(const CKelStringA& host) {
+    return !host.IsEmpty() && std::ranges::all_of(host.GetView(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    });
+}
+
+// Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor
+// another site's file with it: the site key would stop at a character such as ';', or at an escaped '/'.
 CKelString CookieFileOf(const CKelStringA& host) {
+    if (!IsPlainHost(host))
+        return {};
     CKelString key;
     GetSiteKey(key, L"http://" + CKelString(host), {.withSuffix = true});
-    if (key.IsEmpty() || key.FindOneOf(L"\\/:") >= 0)
-        return {};
-    return g_strHttpCookieFolder + L"\\" + key + L".txt";
+    return key.IsEmpty() ? CKelString() : g_strHttpCookieFolder + L"\\" + key + L".txt";
 }
 
 void LoadCookieFile(const CKelString& path, CKelHttpFields& jar) {

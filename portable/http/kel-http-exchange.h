@@ -35,7 +35,7 @@ protected:
 
     CKelHttpConnection& m_connection;
     CKelHttpTransaction& m_transaction;
-    const CKelStringA m_method;
+    CKelStringA m_method;  // a redirect may turn it into a GET, as it does in WinINet
     CKelStringA m_target;
     CKelStringA m_headerLines;  // the caller's, less those that a redirect has taken away
     KelResult& m_code;
@@ -49,7 +49,7 @@ private:
     void LogRequest(const CKelStringA& bodyDescription) const;
     void ClearResponse();
     bool MoveTo(const KelHttpTarget& server, const CKelString& location);
-    void DropSecrets();
+    void DropSecrets(bool leavesTls);
 
     CKelString m_callersBodyFile;
     CKelStringA m_busyNews;

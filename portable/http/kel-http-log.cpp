@@ -16,6 +16,17 @@ constexpr struct {
     {"cookie:", "cookie: ..."},
 };
 
+// What ends a word of a log line, and what ends the authority of a URL that has no "//" and lies in one.
+constexpr std::wstring_view kWordEnds = L"\r\n\t '\"|[]";
+constexpr std::wstring_view kWordAuthorityEnds = L"/\r\n\t '\"|[]";
+
+// The URL parser takes everything before a URL's first ':' for its scheme, even nothing, unless a path starts first.
+bool StartsAuthority(std::wstring_view text, size_t colon) {
+    const size_t word = text.find_last_of(kWordEnds, colon);
+    const size_t start = word == std::wstring_view::npos ? 0 : word + 1;
+    return text.substr(start, colon - start).find_first_of(L":/?") == std::wstring_view::npos;
+}
+
 constexpr std::string_view kUnloggedHeaders[] = {"user-agent", "cache-control", "pragma", "date", "ticket", "host"};
 constexpr std::string_view kSecretHeaderEndings[] = {"authorization", "authentication-info", "ticket", "cookie",
                                                      "cookie2"};
@@ -35,11 +46,27 @@ bool KelHttpMaskSpan(CKelStringA& text, const char* start, const char* end, cons
     return true;
 }
 
-CKelString KelHttpUrlLogText(const CKelString& url) {
-    const int slashes = url.Find(L"//");
-    const int start = slashes < 0 ? url.Find(L':') + 1 : slashes + 2;
-    const int at = url.FindOneOf(L"@/", start);
-    return at >= 0 && url[at] == L'@' ? url.Left(start) + L"..." + url.Mid(at) : url;
+CKelString KelHttpMaskUrlCredentials(const CKelString& text) {
+    const std::wstring_view all = text.GetView();
+    CKelString masked;
+    size_t copied = 0;
+    for (size_t colon = 0; (colon = all.find(L':', colon)) != all.npos;) {
+        const bool slashes = all.substr(colon + 1, 2) == L"//";
+        const size_t start = colon + (slashes ? 3 : 1);
+        // Behind "//" the user information may hold anything but '/', as the URL parser reads it. A URL without them
+        // is taken to end with its word.
+        const size_t end =
+            std::min(slashes ? all.find(L'/', start) : all.find_first_of(kWordAuthorityEnds, start), all.size());
+        const size_t at = all.substr(start, end - start).rfind(L'@');
+        if ((!slashes && !StartsAuthority(all, colon)) || at == std::wstring_view::npos) {
+            ++colon;
+            continue;
+        }
+        masked += CKelString(all.substr(copied, start - copied)) + L"...";
+        copied = start + at;
+        colon = end;
+    }
+    return masked + CKelString(all.substr(copied));
 }
 
 void KelHttpRequestLogText(const CKelHttpTransaction& transaction, CKelStringA& text) {
@@ -62,8 +89,6 @@ void KelHttpHeaderMapLogText(const CKelHttpFields& headers, CKelStringA& text) {
             continue;
         if (name == "authorization")
             text += "auth=...|";
-        else if (name == "location")
-            text += "location=" + KelPrintableA(CKelStringA(KelHttpUrlLogText(CKelString(header.value)))) + "|";
         else
             text += header.key + "=" + (IsSecret(name) ? CKelStringA("...") : KelPrintableA(header.value)) + "|";
     }

@@ -27,8 +27,10 @@ enum KelHttpStatus : int32_t {
     kKelHttpMultipleChoices = 300,
     kKelHttpMovedPermanently = 301,
     kKelHttpFound = 302,
+    kKelHttpSeeOther = 303,
     kKelHttpNotModified = 304,
     kKelHttpTemporaryRedirect = 307,
+    kKelHttpPermanentRedirect = 308,
     kKelHttpUnauthorized = 401,
     kKelHttpForbidden = 403,
     kKelHttpProxyAuthRequired = 407,
@@ -45,6 +47,9 @@ struct CKelHttpRequestOptions {
     bool keepCookiesInFiles = false;
     bool useWinInet = false;
     bool useProxy = true;
+    // The credentials and the Authorization and Cookie lines also follow a redirect to another host, as long as both
+    // ends use TLS. Otherwise they stay with their host, and never leave TLS.
+    bool secretsFollowTls = false;
     bool plainProxyForm = true;  // through a proxy, absolute requests in place of a tunnel; set from the URL
     int32_t connectTimeOut = 0;  // seconds; 0 for none
     int32_t ioTimeOut = 90;      // seconds

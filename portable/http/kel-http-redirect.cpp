@@ -1,6 +1,5 @@
-// Follows redirects, and keeps secrets from following one out of TLS.
+// Follows redirects, and keeps secrets with their host.
 #include "portable/http/kel-http-exchange.h"
-#include "portable/http/kel-http-log.h"
 #include "portable/http/kel-http-target.h"
 
 namespace {
@@ -34,7 +33,7 @@ bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelStri
     if (!cracked || url.GetHostLength() == 0)
         return KelFail(m_code, m_text, KelResult::Protocol, unparsableText);
     if (m_connection.redirectCount++ < kRedirectsLogged)
-        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + KelHttpUrlLogText(location));
+        m_connection.Log(KelHttpLogLevel::Step, L"Redirecting to " + location);
 
     KelHttpTarget server = KelHttpServerOf(url);
     if (server.port == 0)
@@ -44,8 +43,12 @@ bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelStri
 }
 
 bool CKelHttpExchange::MoveTo(const KelHttpTarget& server, const CKelString& location) {
-    if (m_connection.current.ssl && !server.ssl)
-        DropSecrets();
+    const KelHttpTarget& current = m_connection.current;
+    const bool leavesTls = current.ssl && !server.ssl;
+    const bool staysUnderTls = current.ssl && server.ssl;
+    const bool sameHost = server.host.CompareNoCase(current.host) == 0;
+    if (leavesTls || !(sameHost || (staysUnderTls && m_connection.secretsFollowTls)))
+        DropSecrets(leavesTls);
     m_connection.CloseQuietly();
     m_connection.current = server;
     m_connection.url = CKelStringA(location);
@@ -60,10 +63,11 @@ bool CKelHttpExchange::CarriesSecrets() const {
            WithoutSecretLines(m_headerLines).GetLength() != m_headerLines.GetLength();
 }
 
-void CKelHttpExchange::DropSecrets() {
+void CKelHttpExchange::DropSecrets(bool leavesTls) {
     m_connection.userName.Empty();
     m_connection.password.Empty();
     // The site's file would bring back the cookies that were set under TLS.
-    m_connection.keepCookiesInFiles = false;
+    if (leavesTls)
+        m_connection.keepCookiesInFiles = false;
     m_headerLines = WithoutSecretLines(m_headerLines);
 }

@@ -117,7 +117,9 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnStatus() {
     switch (m_transaction.status) {
     case kKelHttpMovedPermanently:
     case kKelHttpFound:
+    case kKelHttpSeeOther:
     case kKelHttpTemporaryRedirect:
+    case kKelHttpPermanentRedirect:
         if (m_redirectsAreOurs)
             return OnRedirect();
         break;
@@ -198,5 +200,16 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
                                               : KelUrlUnescape(CKelStringA(location));
     if (!FollowRedirect(url, unusable))
         return Outcome::Failed;
+    TakeRedirectedMethod();
     return AgainFirstBecause(KelFormat(L"Redirecting (code %d)", m_transaction.status));
+}
+
+// As WinINet does when it follows a redirect itself: only 307 and 308 keep the method and the body.
+void CKelHttpWinInetExchange::TakeRedirectedMethod() {
+    const int32_t status = m_transaction.status;
+    if (status == kKelHttpTemporaryRedirect || status == kKelHttpPermanentRedirect || m_method == "GET" ||
+        m_method == "HEAD")
+        return;
+    m_method = "GET";
+    m_bodyDropped = true;
 }

@@ -15,7 +15,7 @@ private:
     bool Send();
     bool SendOnce();
     bool SendFile();
-    bool SendMemory();
+    bool SendMemory(const CKelStringA& body);
     bool BeginSend(int64_t length);
     bool EndSend();
     bool Write(const char* bytes, int32_t count);
@@ -32,9 +32,11 @@ private:
     Outcome GiveProxyCredentials();
     bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
     Outcome OnRedirect();
+    void TakeRedirectedMethod();
 
     CKelInternetHandle m_request;
-    bool m_redirectsAreOurs = false;
+    bool m_redirectsAreOurs = false;  // for a request with secrets, which WinINet would take to any host
+    bool m_bodyDropped = false;       // by a redirect that turned the request into a GET
     bool m_certificatesOffered = false;
     DWORD m_sendError = ERROR_SUCCESS;
     CKelString m_verdict;  // what the server or WinINet said of this attempt

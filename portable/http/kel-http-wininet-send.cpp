@@ -21,8 +21,8 @@ void CloseStore(HCERTSTORE store) {
 }  // namespace
 
 bool CKelHttpWinInetExchange::OpenRequest() {
-    // WinINet would take the secrets along on a redirect from https to http.
-    m_redirectsAreOurs = m_connection.current.ssl && CarriesSecrets();
+    // WinINet would take the secrets along to any host.
+    m_redirectsAreOurs = CarriesSecrets();
     const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
                         INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS |
                         INTERNET_FLAG_NO_UI | (m_connection.useCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
@@ -57,7 +57,12 @@ bool CKelHttpWinInetExchange::Send() {
 bool CKelHttpWinInetExchange::SendOnce() {
     m_sendError = ERROR_SUCCESS;
     m_verdict.Empty();
-    return m_transaction.HasBodyFile() ? SendFile() : SendMemory();
+    if (m_bodyDropped)
+        return SendMemory({});
+    if (m_transaction.HasBodyFile())
+        return SendFile();
+    KelExpect(m_transaction.bodyPrefix.IsEmpty() && m_transaction.bodySuffix.IsEmpty(), kStem, kPrefixWithoutFile);
+    return SendMemory(m_transaction.requestBody);
 }
 
 bool CKelHttpWinInetExchange::SendFile() {
@@ -76,10 +81,9 @@ bool CKelHttpWinInetExchange::SendFile() {
     return true;
 }
 
-bool CKelHttpWinInetExchange::SendMemory() {
-    KelExpect(m_transaction.bodyPrefix.IsEmpty() && m_transaction.bodySuffix.IsEmpty(), kStem, kPrefixWithoutFile);
-    const char* bytes = m_transaction.requestBody;
-    const int32_t length = m_transaction.requestBody.GetLength();
+bool CKelHttpWinInetExchange::SendMemory(const CKelStringA& body) {
+    const char* bytes = body;
+    const int32_t length = body.GetLength();
     if (length >= kMemoryRequestLimit)
         return KelFail(m_code, m_text, KelResult::BadInput, L"string too long to upload");
     if (length < kSentAtOnceBelow) {

@@ -58,25 +58,28 @@ public:
     using Script = std::function<ScriptedReply(const ScriptedRequest&)>;
     static constexpr size_t kKeptBodySize = 512 << 10;
 
-    // Each request takes the next reply; the last one serves all that follow.
-    explicit ScriptedServer(std::vector<ScriptedReply> replies)
+    // Each request takes the next reply; the last one serves all that follow. Another loopback address, such as
+    // "127.0.0.2", is another host to the client.
+    explicit ScriptedServer(std::vector<ScriptedReply> replies, const char* address = "127.0.0.1")
         : ScriptedServer(Script([replies = std::move(replies), next = size_t{0}](const ScriptedRequest&) mutable {
-              return replies[std::min(next++, replies.size() - 1)];
-          })) {}
+                             return replies[std::min(next++, replies.size() - 1)];
+                         }),
+                         Mode::Ordinary, address) {}
     ScriptedServer(std::initializer_list<ScriptedReply> replies) : ScriptedServer(std::vector(replies)) {}
 
     // A sink serves one connection at a time and keeps no body, so that serving adds nothing to the process's memory.
     enum class Mode { Ordinary, Sink };
 
-    explicit ScriptedServer(Script script, Mode mode = Mode::Ordinary) : m_script(std::move(script)), m_mode(mode) {
+    explicit ScriptedServer(Script script, Mode mode = Mode::Ordinary, const char* address = "127.0.0.1")
+        : m_script(std::move(script)), m_mode(mode), m_host(address) {
         WSADATA ignored;
         WSAStartup(MAKEWORD(2, 2), &ignored);
         m_listener.Attach(socket(AF_INET, SOCK_STREAM, 0));
         m_address.sin_family = AF_INET;
-        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        auto* const address = reinterpret_cast<sockaddr*>(&m_address);
+        m_address.sin_addr.s_addr = inet_addr(address);
+        auto* const bound = reinterpret_cast<sockaddr*>(&m_address);
         int size = sizeof(m_address);
-        if (bind(m_listener, address, size) != 0 || getsockname(m_listener, address, &size) != 0 ||
+        if (bind(m_listener, bound, size) != 0 || getsockname(m_listener, bound, &size) != 0 ||
             listen(m_listener, SOMAXCONN) != 0)
             throw std::runtime_error("the scripted server cannot listen");
         m_acceptor.emplace([this] { AcceptAll(); });
@@ -86,7 +89,7 @@ public:
 
     int Port() const { return ntohs(m_address.sin_port); }
     std::string Url(const std::string& target = "/") const {
-        return "http://127.0.0.1:" + std::to_string(Port()) + target;
+        return "http://" + m_host + ":" + std::to_string(Port()) + target;
     }
 
     // Each is recorded before it is answered.
@@ -248,6 +251,7 @@ private:
 
     Script m_script;
     Mode m_mode;
+    std::string m_host;
     Socket m_listener;
     sockaddr_in m_address = {};
     CKelHandle m_stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};

@@ -24,10 +24,17 @@ bool FeedUrl(const std::string& input) {
     GetSiteKey(key, text, {.withScheme = true, .capitalise = true});
     KelUrlUnescape(Bytes(input));
     KelUrlEscape(text, true);
+    const CKelString masked = KelHttpMaskUrlCredentials(text);
     CKelUrl url;
     if (!url.Crack(text))
         return false;
     SweepRequire(KelHttpRequestTargetOf(url)[0] == '/', "a request target starts with a slash");
+    // Without "//", a password with a blank in it passes for the end of a URL.
+    const std::wstring_view password = url.GetPassword();
+    CKelUrl shown;
+    SweepRequire(password.empty() || password.find_first_of(L"\r\n\t '\"|[]") != password.npos ||
+                     !shown.Crack(masked) || password != shown.GetPassword(),
+                 "the log shows no password");
     return true;
 }
 

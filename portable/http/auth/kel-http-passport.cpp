@@ -11,9 +11,11 @@ constexpr char kLineStart[] = "Authorization: Passport1.4 ";
 constexpr const char* kEchoedParameters[] = {"ct", "rver", "wp", "id", "ru", "lc"};
 constexpr int kShortestTicket = 20;
 
+// The login server may send the sign-in on to another one.
 bool Get(const CKelString& url, bool useProxy, CKelHttpTransaction& transaction, KelResult& code, CKelString& text) {
     CKelHttpRequestOptions options;
     options.url = url;
+    options.secretsFollowTls = true;
     options.useCookies = true;
     options.keepCookiesInFiles = true;
     options.useProxy = useProxy;

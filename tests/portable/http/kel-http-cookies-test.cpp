@@ -107,18 +107,37 @@ TEST_CASE("a pair that the read limit cuts is dropped") {
     }
 }
 
-TEST_CASE("a host with a path separator names no file, and a tunnel's request has no cookies") {
+TEST_CASE("a host that is no plain name names no file, and a tunnel's request has no cookies") {
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
-    CKelHttpTransaction response;
-    response.headers.SetAt("set-cookie", "a=1");
-    CKelHttpConnection connection;
-    KeepCookiesOf(connection, "sub\\site.com");
-    KelResult code = KelResult::Ok;
-    CKelString text;
-    CHECK(connection.TakeCookies(response, code, text));
-    CHECK_FALSE(std::filesystem::exists(folder.Path(L"sub\\site.com.txt")));
+    folder.Write(L"shop.co.uk.txt", "a=1");
+    const struct {
+        const char* host;
+        const char* line;
+    } cases[] = {
+        {"www.Shop.co.uk", "Cookie: a=1\r\n"}, {"shop.co.uk;.evil.test", ""}, {"shop.co.uk%2f.evil.test", ""},
+        {"shop.co.uk?.evil.test", ""},         {"sub\\shop.co.uk", ""},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.host));
+        CKelHttpConnection connection;
+        KeepCookiesOf(connection, c.host);
+        CKelStringA line;
+        connection.AddCookieLine(line);
+        CHECK(line == c.line);
 
+        CKelHttpTransaction response;
+        response.headers.SetAt("set-cookie", "b=2");
+        KelResult code = KelResult::Ok;
+        CKelString text;
+        CHECK(connection.TakeCookies(response, code, text));
+        CHECK(folder.Read(L"shop.co.uk.txt") == (*c.line ? "a=1; b=2" : "a=1"));
+        folder.Write(L"shop.co.uk.txt", "a=1");
+    }
+    CHECK_FALSE(std::filesystem::exists(folder.Path(L"sub\\shop.co.uk.txt")));
+
+    CKelHttpConnection connection;
+    KeepCookiesOf(connection, "www.shop.co.uk");
     connection.settingUpTunnel = true;
     CKelStringA line;
     connection.AddCookieLine(line);

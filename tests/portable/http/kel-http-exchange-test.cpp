@@ -202,6 +202,67 @@ TEST_CASE("a redirect is followed with the same method and body, to a target tha
     }
 }
 
+TEST_CASE("secrets follow a redirect to another port of their host, and not to another host") {
+    const Transport transport = EachTransport();
+    const ScriptedReply asking = Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+    for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
+        CAPTURE(std::string(host));
+        const bool kept = host == std::string("127.0.0.1");
+        const ScriptedServer second({asking, asking, kHello}, host);
+        const ScriptedServer first{RedirectTo(second.Url("/next"))};
+        HttpCall call(first.Url(), transport);
+        call.options.userName = L"user";
+        call.options.password = L"secret";
+        call.transaction.headerLines = "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\r\n";
+        static_cast<void>(call.Perform());
+        std::string heads;
+        for (const ScriptedRequest& request : second.Requests())
+            heads += request.head;
+        CHECK_HAS(heads, "X-Mine: kept");
+        for (const char* secret : {"Bearer 1", "a=1", "dXNlcjpzZWNyZXQ"})
+            CHECK_MESSAGE((heads.find(secret) != std::string::npos) == kept, std::string(secret));
+    }
+}
+
+// Wine's WinINet follows no 308 and drops the body on a 307, so only the cases with secrets hold every row.
+TEST_CASE("over WinINet, a redirect of a request with secrets is followed with the method that WinINet would use") {
+    const struct {
+        const char* method;
+        const char* status;
+        const char* line;
+        const char* body;
+    } cases[] = {
+        {"POST", "301 Moved", "GET /next HTTP/1.1", ""},  // without its body
+        {"POST", "302 Found", "GET /next HTTP/1.1", ""},
+        {"PUT", "302 Found", "GET /next HTTP/1.1", ""},  // as any method but GET and HEAD
+        {"POST", "303 See Other", "GET /next HTTP/1.1", ""},
+        {"POST", "307 Elsewhere", "POST /next HTTP/1.1", "form"},  // with its body
+        {"POST", "308 Moved", "POST /next HTTP/1.1", "form"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.method) + " " + c.status);
+        const ScriptedServer second{kHello};
+        const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
+        HttpCall call(first.Url(), Transport::WinInet);
+        call.transaction.requestBody = "form";
+        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
+        CHECK(call.Perform(c.method) == "ok");
+        REQUIRE(second.Requests().size() == 1);
+        CHECK(second.Requests().at(0).Line() == c.line);
+        CHECK(second.Requests().at(0).body == c.body);
+        CHECK(second.Requests().at(0).Header("Authorization") == "Bearer 1");
+        CHECK_HAS(call.log, "Redirecting to ");
+    }
+
+    const ScriptedServer second{kHello};
+    const ScriptedServer first{RedirectTo(second.Url("/next"), "303 See Other")};
+    HttpCall call(first.Url(), Transport::WinInet);
+    call.transaction.requestBody = "form";
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(second.Requests().at(0).Line() == "GET /next HTTP/1.1");
+    CHECK(call.log.find("Redirecting to ") == std::string::npos);
+}
+
 TEST_CASE("a redirect that cannot be followed fails") {
     const struct {
         std::string location;
@@ -244,13 +305,30 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     CHECK_MESSAGE(call.log.find("secret") == std::string::npos, call.log);
 }
 
-TEST_CASE("the log shows no password of a redirect's location") {
-    const ScriptedServer target{Answer("200 OK", "Location: http://user:secret@host/a@b\r\n")};
+// With secrets, so that the client follows the redirects of WinINet too.
+TEST_CASE("the log shows no password of a URL, in a location, another header or an error") {
+    const Transport transport = EachTransport();
+    const ScriptedServer target{
+        Answer("200 OK", "Location: http://user:secret@host/a@b\r\nContent-Location: http://u:secret@h\r\n")};
     const std::string address = "127.0.0.1:" + std::to_string(target.Port()) + "/";
-    const ScriptedServer server{Answer("302 Found", "Location: http://user:secret@" + address + "\r\n")};
-    HttpCall call(server.Url());
-    REQUIRE(call.Perform() == "ok");
-    CHECK_HAS(call.log, "Redirecting to http://...@" + address);
-    CHECK_HAS(call.log, "location=http://...@host/a@b|");
-    CHECK(call.log.find("secret") == call.log.npos);
+    const struct {
+        std::string location;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"http://user:secret@" + address,
+         {"Redirecting to http://...@" + address, "location=http://...@host/a@b|", "content-location=http://...@h|"}},
+        {"ftp://u:secret@h/", {"ERR='bad URL: ftp://...@h/'"}},
+        {"ftp://u:p@ss:secret@h/", {"location=ftp://...@h/|"}},
+        {"ftp:u:secret@h", {"ERR='bad URL: ftp:...@h'"}},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.location);
+        const ScriptedServer server{RedirectTo(c.location)};
+        HttpCall call(server.Url(), transport);
+        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
+        static_cast<void>(call.Perform());
+        for (const std::string& line : c.logged)
+            CHECK_HAS(call.log, line);
+        CHECK_MESSAGE(call.log.find("secret") == call.log.npos, call.log);
+    }
 }

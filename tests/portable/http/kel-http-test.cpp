@@ -106,13 +106,23 @@ TEST_CASE("a server that wants a client certificate gets the caller's") {
     CHECK(call.Header("x-client") == "Test Client");
 }
 
-TEST_CASE("secrets do not follow a redirect out of TLS") {
-    for (const bool leavesTls : {false, true}) {
-        HttpCall call(Tls("/redirect/302?" + (leavesTls ? Plain("/echo") : Tls("/echo"))));
+TEST_CASE("secrets follow a redirect within their host up to TLS, and not out of it") {
+    const struct {
+        std::string url;
+        bool kept;
+    } cases[] = {
+        {Tls("/redirect/302?" + Tls("/echo")), true},
+        {Plain("/redirect/302?" + Tls("/echo")), true},
+        {Tls("/redirect/302?" + Plain("/echo")), false},
+        {Plain("/redirect/302?" + Tls("/redirect/302?" + Plain("/echo"))), false},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.url);
+        HttpCall call(c.url);
         call.transaction.headerLines = "authorization: Bearer 1\r\nX-Mine: kept\r\nCookie: a=1\r\n";
         CHECK(call.Perform() == "ok");
-        CHECK(call.Header("x-got-authorization") == (leavesTls ? "" : "Bearer 1"));
-        CHECK(call.Header("x-got-cookie") == (leavesTls ? "" : "a=1"));
+        CHECK(call.Header("x-got-authorization") == (c.kept ? "Bearer 1" : ""));
+        CHECK(call.Header("x-got-cookie") == (c.kept ? "a=1" : ""));
         CHECK(call.Header("x-got-x-mine") == "kept");
     }
 

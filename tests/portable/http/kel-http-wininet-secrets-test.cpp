@@ -1,4 +1,4 @@
-// Redirects of a WinINet request that carries secrets under TLS, which the client follows in WinINet's place.
+// Redirects of a WinINet request that carries secrets, which the client follows in WinINet's place.
 #include "tests/portable/http/http-call.h"
 
 #include <wincrypt.h>
@@ -33,21 +33,24 @@ private:
 
 }  // namespace
 
-TEST_CASE("a location is taken as WinINet would take it, and secrets follow it only under TLS") {
+TEST_CASE(
+    "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
     const TrustedRoot root;
     const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
     const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
     const struct {
-        std::string target;
+        std::string url;
         std::string authorization;
     } cases[] = {
-        {"/relative", "Bearer secret"},
-        {"/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
-        {"/redirect/307?" + plain + "/echo?a=%26", ""},
+        {secure + "/relative", "Bearer secret"},
+        {secure + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
+        {secure + "/redirect/307?" + plain + "/echo?a=%26", ""},
+        {plain + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
+        {plain + "/redirect/302?" + secure + "/redirect/302?" + plain + "/echo?a=%26", ""},
     };
     for (const auto& c : cases) {
-        CAPTURE(c.target);
-        HttpCall call(secure + c.target, Transport::WinInet);
+        CAPTURE(c.url);
+        HttpCall call(c.url, Transport::WinInet);
         call.transaction.headerLines = "Authorization: Bearer secret\r\n";
         CHECK(call.Perform() == "ok");
         CHECK(call.Header("x-uri") == "/echo?a=%26");

@@ -19,7 +19,7 @@ TEST_CASE("a Passport challenge is answered with a ticket from the login server,
         std::string outcome;
     } cases[] = {
         {"/a", L"j\u00F6 n", L"pa ss,%41", "ok"},
-        {"/b", L"j\u00F6 n", L"pa ss,%41", "ok"},
+        {"/b", L"j\u00F6 n", L"pa ss,%41", "ok"},  // signed in by a second login server
         {"/refusing", L"j\u00F6 n", L"pa ss,%41", "2: Incorrect Windows Live/MS Passport UserID or Password"},
         {"/", L"j\u00F6 n", L"wrong\r\nX: y", "7: Passport auth error: Server says: Bad Request (status code 400)"},
         {"/", L"short", L"pa ss,%41", "7: Passport auth bad: from-PP='t=1'"},

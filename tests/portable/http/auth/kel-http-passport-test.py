@@ -1,4 +1,7 @@
-"""A proxy on loopback that is also every server behind it: the site, and over TLS the nexus and the login server."""
+"""A proxy on loopback that is also every server behind it: the site, and over TLS the nexus and two login servers.
+
+The first login server sends the sign-in for the site's page /b on to the second.
+"""
 import http.server
 import sys
 import threading
@@ -7,6 +10,7 @@ import urllib.parse
 from peers import Authority, run_test
 
 LOGIN_HOST = "login.tarnwick.invalid"
+SECOND_LOGIN_HOST = "login2.tarnwick.invalid"
 TICKET = "from-PP='t=1234567890&p=abc'"
 CHALLENGE = 'Passport1.4 lc=1033,id=507,ru="http://site/a,pwd=x",ct=42,rver=4.0'
 SIGN_IN = {"pwd": "pa ss,%41", "OrgVerb": "GET", "ct": "42", "rver": "4.0", "wp": "", "id": "507",
@@ -34,7 +38,7 @@ class Everyone(http.server.BaseHTTPRequestHandler):
         self.setup()
 
     def do_GET(self):
-        if self.tunnel == LOGIN_HOST:
+        if self.tunnel in (LOGIN_HOST, SECOND_LOGIN_HOST):
             self.login_server()
         elif self.tunnel:
             self.nexus()
@@ -55,6 +59,8 @@ class Everyone(http.server.BaseHTTPRequestHandler):
         user, url = fields.pop("sign-in"), fields.pop("OrgUrl")
         if user == "looping":
             self.answer(302, [("WWW-Authenticate", CHALLENGE)])
+        elif self.tunnel == LOGIN_HOST and url == "http://site.invalid/b":
+            self.answer(302, [("Location", f"https://{SECOND_LOGIN_HOST}/login.srf")])
         elif self.path == "/login.srf" and fields == SIGN_IN and url.startswith("http://site.invalid/"):
             self.answer(200, [("Authentication-Info", ANSWERS[user])])
         else:
