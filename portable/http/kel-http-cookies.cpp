@@ -26,12 +26,15 @@ void Store(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& ja
     }
 }
 
-// Letters, digits, '-', '_' and '.', which cannot end a host or a site key early.
+// Labels of letters, digits, '-' and '_', joined by '.', which cannot end a host or a site key early. An empty label
+// would lend the host the key of its neighbours: "shop.co.uk." and "evil.co.uk." both have "uk.".
 bool IsPlainHost(const CKelStringA& host) {
-    return !host.IsEmpty() && std::ranges::all_of(host.GetView(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-               c == '.';
-    });
+    const std::string_view name = host.GetView();
+    return !name.empty() && !name.starts_with('.') && !name.ends_with('.') && name.find("..") == name.npos &&
+           std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.';
+           });
 }
 
 // Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor

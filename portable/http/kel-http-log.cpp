@@ -63,8 +63,8 @@ CKelString KelHttpMaskUrlCredentials(const CKelString& text) {
             continue;
         }
         masked += CKelString(all.substr(copied, start - copied)) + L"...";
-        copied = start + at;
-        colon = end;
+        // Where a URL without a path ends, another may start.
+        copied = colon = start + at;
     }
     return masked + CKelString(all.substr(copied));
 }

@@ -114,6 +114,9 @@ bool CKelHttpSocketExchange::ReceiveFinalHead() {
             return false;
         if (m_transaction.status != kKelHttpContinue)
             return true;
+        // An answer that came with the 100 was made without the body, and its server may take no more.
+        if (m_connection.socket.HasUnread())
+            continue;
         if (std::exchange(m_bodyHeldBack, false) && !SendBody())
             return false;
     }

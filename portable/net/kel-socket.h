@@ -88,6 +88,8 @@ public:
     [[nodiscard]] bool ReceiveTail(CKelStringA& tail, KelResult& code, CKelString& text);
     // Forgets what was received and not yet read, so that a new request never reads the leftovers of an old answer.
     void DropUnread() { m_receivePosition = m_receiveLength; }
+    // True while bytes that came with the last receive wait to be read.
+    bool HasUnread() const { return m_receivePosition < m_receiveLength; }
 
     // Makes every later send, and every receive that has to wait, fail. It outlasts Close.
     void RequestStop() { m_stopRequested = true; }

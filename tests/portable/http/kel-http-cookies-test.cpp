@@ -1,6 +1,7 @@
 // Cookies: what is stored of a Set-Cookie text, and where it is sent and kept.
 #include "tests/portable/http/http-call.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -115,8 +116,18 @@ TEST_CASE("a host that is no plain name names no file, and a tunnel's request ha
         const char* host;
         const char* line;
     } cases[] = {
-        {"www.Shop.co.uk", "Cookie: a=1\r\n"}, {"shop.co.uk;.evil.test", ""}, {"shop.co.uk%2f.evil.test", ""},
-        {"shop.co.uk?.evil.test", ""},         {"sub\\shop.co.uk", ""},
+        {"www.Shop.co.uk", "Cookie: a=1\r\n"},
+        {"shop.co.uk;.evil.test", ""},
+        {"shop.co.uk%2f.evil.test", ""},
+        {"shop.co.uk?.evil.test", ""},
+        {"sub\\shop.co.uk", ""},
+        {".shop.co.uk", ""},
+        {"shop.co.uk.", ""},  // the site key of an empty label is another's
+        {"evil..co.uk", ""},
+    };
+    const auto files = [&folder] {
+        return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),
+                                     [](const auto& entry) { return entry.is_regular_file(); });
     };
     for (const auto& c : cases) {
         CAPTURE(std::string(c.host));
@@ -132,6 +143,7 @@ TEST_CASE("a host that is no plain name names no file, and a tunnel's request ha
         CKelString text;
         CHECK(connection.TakeCookies(response, code, text));
         CHECK(folder.Read(L"shop.co.uk.txt") == (*c.line ? "a=1; b=2" : "a=1"));
+        CHECK(files() == 2);
         folder.Write(L"shop.co.uk.txt", "a=1");
     }
     CHECK_FALSE(std::filesystem::exists(folder.Path(L"sub\\shop.co.uk.txt")));

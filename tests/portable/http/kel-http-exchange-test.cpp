@@ -131,6 +131,9 @@ TEST_CASE("a body held back by Expect follows the server's 100, and its answer i
     } cases[] = {
         {"apart", {{continued}, kHello}, 2},
         {"in one piece", {{continued + kHello.bytes}}, 1},
+        {"in one piece, then closed",
+         {{continued + Answer("200 OK", "Connection: close\r\n", "hello").bytes, ScriptedReply::Then::Close}},
+         1},
     };
     const TempFolder folder;
     CKelFileChunkReader reader;

@@ -16,6 +16,7 @@ TEST_CASE("a URL in a line loses its user name and password as far as the URL pa
         {L"mai%:o:\x1D@b.", L"mai%:...@b."},                                    // or hold any character
         {L"Server says: Found (code 302) x@y", L"Server says: Found (code 302) x@y"},
         {L"CReq-> host:80 GET /a:b@c", L"CReq-> host:80 GET /a:b@c"},
+        {L"location=http://u@h|link=http://u:secret@h/", L"location=http://...@h|link=http://...@h/"},  // no path
     };
     for (const auto& c : cases) {
         CAPTURE(Printable(c.line));
