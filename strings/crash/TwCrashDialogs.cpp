@@ -65,8 +65,11 @@ bool CTwCrashQuestionDialog::ProcessWindowMessage(const WindowMessage& message, 
         result = TRUE;
         return true;
     }
-    if (message.id == WM_PAINT)
-        m_earlyInput.NotePaint();
+    if (message.id == WM_PAINT) {
+        OnPaint();
+        result = 0;
+        return true;
+    }
     const WORD control = LOWORD(message.wParam);
     if (message.id != WM_COMMAND || (control != IDOK && control != IDCANCEL))
         return false;
@@ -83,6 +86,15 @@ void CTwCrashQuestionDialog::OnInitDialog() {
         m_link.Init();
     m_link.SetHyperLink(m_archivePath);
     CheckDlgButton(m_window, kTicketCheckId, m_openTicketPage ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The text and buttons would paint after the dialog, and input taken in between would answer a question unseen.
+void CTwCrashQuestionDialog::OnPaint() {
+    PAINTSTRUCT paint;
+    BeginPaint(m_window, &paint);
+    EndPaint(m_window, &paint);
+    RedrawWindow(m_window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    m_earlyInput.NotePaint();
 }
 
 HWND CTwCrashProgressDialog::Create(HWND parent, LPARAM parameter) {

@@ -26,6 +26,7 @@ private:
     void OnFinalMessage() noexcept override { m_earlyInput.Stop(); }
     void BuildTemplate();
     void OnInitDialog();
+    void OnPaint();
 
     CTwDialogTemplate m_template;
     wchar_t m_archivePath[MAX_PATH] = {};

@@ -8,7 +8,7 @@
 
 #include "portable/base/kel-base.h"
 
-// Drops the input that was made before the dialog was first painted, and the repeats of a key that is held down.
+// Drops the input that was made before the dialog was first painted whole, and the repeats of a key that is held down.
 // Commands that are sent or posted to the dialog pass. One at a time on a thread.
 class CTwEarlyInputFilter {
 public:
@@ -19,7 +19,7 @@ public:
 
     // For the dialog's WM_INITDIALOG.
     [[nodiscard]] bool Start(HWND dialog);
-    // For its every WM_PAINT.
+    // After each painting of the dialog with its controls.
     void NotePaint();
     void Stop();
 

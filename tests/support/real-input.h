@@ -21,14 +21,17 @@ inline void TypeKey(BYTE key) {
     ReleaseKey(key);
 }
 
-// Just inside the window's top left corner. With an `age`, the click was made that many milliseconds ago.
-inline void Click(HWND window, DWORD age = 0) {
+// Just inside the window's top left corner. With an `age`, the button went down that many milliseconds ago, and it came
+// up `heldFor` milliseconds later.
+inline void Click(HWND window, DWORD age = 0, DWORD heldFor = 0) {
     constexpr int kInset = 5;
     RECT bounds;
     GetWindowRect(window, &bounds);
     SetCursorPos(bounds.left + kInset, bounds.top + kInset);
-    for (const DWORD change : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
-        INPUT input = {.type = INPUT_MOUSE, .mi = {0, 0, 0, change, GetTickCount() - age, 0}};
+    const DWORD down = GetTickCount() - age;
+    for (const auto& [change, time] :
+         {std::pair<DWORD, DWORD>{MOUSEEVENTF_LEFTDOWN, down}, {MOUSEEVENTF_LEFTUP, down + heldFor}}) {
+        INPUT input = {.type = INPUT_MOUSE, .mi = {0, 0, 0, change, time, 0}};
         SendInput(1, &input, sizeof(input));
     }
 }

@@ -2,6 +2,7 @@
 #include "strings/crash/TwCrashDialogs.h"
 
 #include <functional>
+#include <utility>
 
 #include "strings/TwWindow.h"
 #include "tests/support/assert-recorder.h"
@@ -32,6 +33,24 @@ CKelHolder<HHOOK, UnhookWindowsHookEx> BeforeQuestionShows(const User& user) {
     };
     return CKelHolder<HHOOK, UnhookWindowsHookEx>(
         SetWindowsHookExW(WH_CALLWNDPROCRET, afterMessage, nullptr, GetCurrentThreadId()));
+}
+
+// Types `key` while the question's text paints, which takes a few ticks, with the question already visible.
+void TypeKeyAsTextPaints(HWND question, BYTE key) {
+    constexpr DWORD kSlowPainting = 2;
+    static WNDPROC s_paint;
+    static BYTE s_key;
+    s_key = key;
+    const WNDPROC paintSlowly = [](HWND text, UINT id, WPARAM wParam, LPARAM lParam) WINAPI {
+        if (const BYTE typed = id == WM_PAINT ? std::exchange(s_key, 0) : 0) {
+            for (const DWORD start = GetTickCount(); GetTickCount() - start < kSlowPainting;) {
+            }
+            TypeKey(typed);
+        }
+        return CallWindowProcW(s_paint, text, id, wParam, lParam);
+    };
+    s_paint = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(GetWindow(question, GW_CHILD), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(paintSlowly)));
 }
 
 void Press(HWND window, WPARAM key) {
@@ -101,8 +120,13 @@ TEST_CASE("only input that is made once the question is on the screen counts") {
         {"early Enter", enter, nothing},
         {"early Space on the box", space, nothing},
         {"early Space on Yes", spaceOnYes, nothing},
+        {"Enter while the text paints", [](HWND dialog) { TypeKeyAsTextPaints(dialog, VK_RETURN); }, nothing},
         {"an early click on Yes", nothing, [](HWND dialog) { Click(GetDlgItem(dialog, IDOK), kLongAgo); }},
         {"an early click on the link", nothing, [](HWND dialog) { Click(GetDlgItem(dialog, kLink), kLongAgo); }},
+        {"an early press on Yes let go late", nothing,
+         [](HWND dialog) { Click(GetDlgItem(dialog, IDOK), kLongAgo, kLongAgo); }},
+        {"an early press on the link let go late", nothing,
+         [](HWND dialog) { Click(GetDlgItem(dialog, kLink), kLongAgo, kLongAgo); }},
         {"Enter held from before", holdEnter, enter},
         {"Space held from before", [](HWND) { HoldKey(VK_SPACE); }, space},
         {"Enter held from before, let go and pressed anew", holdEnter,
