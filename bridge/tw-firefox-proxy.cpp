@@ -115,10 +115,12 @@ bool CTarnwickProxy::AddBrowser(const CKelString& id, CJSCallback* callback) {
     CKelComPtr<CTwBrowserImpl> browser;
     if (m_closed || !CreateBrowser(id, browser))
         return false;
-    // Left attached, the browser that had the id would hold itself, and a load of the engine, for ever.
+    const bool attached = browser->Attach(this, callback);
+    // Left attached, the browser that had the id would hold itself, and a load of the engine, for ever. Detached first,
+    // it could have the proxy closed before the new one is attached.
     if (replaced)
         replaced->Detach(callback);
-    if (browser->Attach(this, callback))
+    if (attached)
         return true;
     // The engine may meanwhile have had the id removed, or given to another browser.
     if (CKelComPtr<CTwBrowserImpl> entered; FindBrowser(id, entered) && entered.Get() == browser.Get())

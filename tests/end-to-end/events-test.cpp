@@ -106,6 +106,7 @@ TEST_CASE("a command from inside the engine that would free a load or an object 
          {L"RemoveBrowser", L"tab"},
          true,
          false},
+        {{L"AddBrowser", L"tab", TwJsFunction()}, L"engine: helper leaves its site", {L"Uninitialize"}, true, true},
     };
     for (const auto& c : cases) {
         CAPTURE(&c - cases);
@@ -122,6 +123,11 @@ TEST_CASE("a command from inside the engine that would free a load or an object 
         CHECK(interrupted == c.interruptionSucceeds);
         tab.onStep = nullptr;
         tab.failing = {};
-        CHECK(tab.StepsOf({L"Uninitialize"}).back() == L"engine: unloaded with 0 objects");
+        tab.Send({L"Uninitialize"});
+        CHECK_FALSE(GetModuleHandleW(L"Tarnwick.dll"));
+        for (const std::wstring& step : tab.TakeSteps()) {
+            if (step.starts_with(L"engine: unloaded"))
+                CHECK(step == L"engine: unloaded with 0 objects");
+        }
     }
 }
