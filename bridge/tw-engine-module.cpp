@@ -39,11 +39,16 @@ void ReleaseOle() {
 }
 
 // One reference is enough to keep the engine mapped, and there is only one engine.
+void ParkInstead(HMODULE module) {
+    const CKelModule surplus(std::exchange(g_parkedLoad, module));
+}
+
+// The engine's detach comes before OLE's end.
 void Park(HMODULE module) {
     if (module)
         KeepOle();
-    { const CKelModule surplus(std::exchange(g_parkedLoad, module)); }
-    if (!g_parkedLoad)
+    ParkInstead(module);
+    if (!module)
         ReleaseOle();
 }
 

@@ -40,10 +40,9 @@ void CJSCallback::WithdrawAll() {
 }
 
 // The add-on renews a frame with the function that it had, and a callback made for the old page must not end it.
-void CJSCallback::Renew(CKelComPtr<CJSCallback>& held, CJSCallback* successor) {
-    if (held && successor && held->m_function == successor->m_function)
-        held->m_renewed = true;
-    held = successor;
+void CJSCallback::HandOver(CJSCallback* callback, CJSCallback* successor) {
+    if (callback && successor && callback->m_function == successor->m_function)
+        callback->m_renewed = true;
 }
 
 bool CJSCallback::Call(std::span<Value> arguments, Value* answer) {

@@ -5,7 +5,6 @@
 
 #include "bridge/tw-unknown.h"
 #include "bridge/tw-value.h"
-#include "portable/base/kel-base.h"
 #include "portable/text/kel-string.h"
 
 // Liveness belongs to the function, not to the object: it ends for every callback over that function when one of them
@@ -18,8 +17,8 @@ public:
 
     static void Withdraw(TwJsFunction function);
     static void WithdrawAll();
-    // Puts `successor` in `held`. When both wrap one function, the callback that goes leaves it live.
-    static void Renew(CKelComPtr<CJSCallback>& held, CJSCallback* successor);
+    // When `successor` wraps the function of `callback`, the end of `callback` leaves it live. Either may be null.
+    static void HandOver(CJSCallback* callback, CJSCallback* successor);
 
     bool CallString(const wchar_t* name);
     bool CallStringBool(const wchar_t* name, bool flag);

@@ -71,7 +71,7 @@ void CTwBrowserImpl::Detach(CJSCallback* successor) {
         if (const CKelComPtr helper = std::move(m_helper))
             SetSiteOf(helper, nullptr);
         m_helperBridge.Release();
-        CJSCallback::Renew(m_callback, successor);
+        CJSCallback::HandOver(m_callback, successor);
         m_callback.Release();
         m_engineModule.Free();
         // A frame that was added from inside those calls would hold the browser for ever.

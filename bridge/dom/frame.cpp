@@ -69,7 +69,8 @@ void CTwBrowserFrameImpl::SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* ow
         return;
     m_id = id;
     m_owner = owner;
-    CJSCallback::Renew(m_callback, callback);
+    CJSCallback::HandOver(m_callback, callback);
+    m_callback = callback;
     m_elements.Release();
 }
 
@@ -83,7 +84,8 @@ void CTwBrowserFrameImpl::SetOwner(CTwBrowserImpl* owner) {
 }
 
 void CTwBrowserFrameImpl::Reset(CJSCallback* successor) {
-    CJSCallback::Renew(m_callback, successor);
+    CJSCallback::HandOver(m_callback, successor);
+    m_callback.Release();
     m_readyState.Empty();
     m_url.Empty();
     m_elements.Release();

@@ -41,8 +41,8 @@ public:
     void SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* owner, const CKelString& id);
     void MakeTopFrameOf(CTwBrowserImpl* owner);
     void SetOwner(CTwBrowserImpl* owner);
-    // Forgets the page: URL, ready state, elements and the callback, in whose place comes `successor`. The id, the
-    // owner and being the top frame stay.
+    // Forgets the page: callback, URL, ready state and elements. The id, the owner and being the top frame stay. The
+    // callback's function stays live when `successor` wraps it too.
     void Reset(CJSCallback* successor = nullptr);
 
     bool IsTopFrame() const { return m_isTop; }

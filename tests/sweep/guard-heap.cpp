@@ -200,8 +200,7 @@ void SweepPrintBlocksSince(size_t serial) {
     const ArenaLock lock;
     for (size_t page = 0; page < g_arenaUsed / kPage; ++page) {
         const Slot& slot = g_slots[page];
-        if (!slot.inUse || slot.serial <= serial ||
-            slot.guard - slot.size != g_arena + page * kPage + (slot.guard - slot.size - g_arena - page * kPage))
+        if (!slot.inUse || slot.serial <= serial)
             continue;
         const auto* bytes = reinterpret_cast<const unsigned char*>(slot.guard - slot.size);
         printf("block %zu of %zu bytes:", slot.serial, slot.size);
