@@ -11,17 +11,45 @@
 
 CKelString g_strEngineDllPath TW_STARTUP(EngineDllPath);
 volatile LONG g_nEngineUses;
+volatile LONG g_nEngineReleases;
 
 namespace {
 
 constexpr wchar_t kEngineFile[] = L"Tarnwick.dll";
 
-// Not in a holder: if our own module unloads first, the engine may still be running and is better left loaded.
+// Not in holders: if our own module unloads first, the engine may still be running and is better left loaded.
 HMODULE g_parkedLoad;
+// The thread whose OLE is kept for the engine's detach, which may still need it after the proxy has gone.
+DWORD g_oleKeeper;
+
+// Only a thread that has OLE already keeps it, so that no other thread's state changes.
+void KeepOle() {
+    const HRESULT result = OleInitialize(nullptr);
+    if (result == S_FALSE && !g_oleKeeper)
+        g_oleKeeper = GetCurrentThreadId();
+    else if (SUCCEEDED(result))
+        OleUninitialize();
+}
+
+void ReleaseOle() {
+    if (g_oleKeeper == GetCurrentThreadId()) {
+        g_oleKeeper = 0;
+        OleUninitialize();
+    }
+}
 
 // One reference is enough to keep the engine mapped, and there is only one engine.
-void Park(HMODULE module) {
+void ParkInstead(HMODULE module) {
     const CKelModule surplus(std::exchange(g_parkedLoad, module));
+}
+
+// The engine's detach comes before OLE's end.
+void Park(HMODULE module) {
+    if (module)
+        KeepOle();
+    ParkInstead(module);
+    if (!module)
+        ReleaseOle();
 }
 
 CKelString TypeLibraryFile() {
@@ -71,7 +99,10 @@ bool CTwEngineModule::Load(const CKelString& path) {
 
 void CTwEngineModule::Free() {
     const HMODULE module = m_module.Detach();
-    m_anchor.Release();
+    TwReleaseEngine([&] {
+        m_anchor.Release();
+        return true;
+    });
     if (module)
         Park(module);
 }

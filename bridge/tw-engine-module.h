@@ -42,8 +42,11 @@ private:
     CKelComPtr<IUnknown> m_anchor;
 };
 
-// The commands and script calls that are running. The engine's code may be on the stack under each.
+// The commands, script calls and calls into the engine that are running. The engine's code may be on the stack under
+// each.
 extern volatile LONG g_nEngineUses;
+// The releases of the engine's objects and loads that are running. No load may begin meanwhile.
+extern volatile LONG g_nEngineReleases;
 
 // The last load of the engine is really freed only when one of these goes, and only if nothing uses the engine then.
 // That is never during the unwinding of a structured exception, whose handler may still need the engine's code.
@@ -56,4 +59,15 @@ public:
 auto TwWithEngineInUse(const auto& command) {
     const CTwEngineUnloader unloader;
     return RunCounted(g_nEngineUses, [&](bool) { return command(); });
+}
+
+// Gives the result of a call into the engine or a script, whoever made it. The engine stays mapped until it returns,
+// and is freed no earlier than at the end of a command.
+auto TwCallEngine(const auto& call) {
+    return RunCounted(g_nEngineUses, [&](bool) { return call(); });
+}
+
+// Gives the result of `release`, which lets objects or loads of the engine go.
+auto TwReleaseEngine(const auto& release) {
+    return RunCounted(g_nEngineReleases, [&](bool) { return TwCallEngine(release); });
 }

@@ -1,8 +1,11 @@
 // The DLL's entry, and the guard around its exports.
 #include "bridge/tw-exports.h"
 
+#include <tuple>
+
 #include "bridge/tw-addon.h"
 #include "bridge/tw-firefox-ctypes.h"
+#include "bridge/tw-firefox-proxy.h"
 #include "platform/seh-guard.h"
 #include "portable/base/kel-osver.h"
 #include "portable/trace/kel-assert.h"
@@ -39,13 +42,17 @@ HRESULT __stdcall TW_DetachByHook() {
     return RunExport(E_FAIL, TwDetachAddon);
 }
 
-// The COM layer has no module object, so there is nothing to start or to tear down for it.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+// The COM layer has no module object, so there is nothing to start or to tear down for it. When the process ends with
+// a proxy left, the engine has had its detach already, and OLE must not be touched under the loader's lock: the proxy
+// is left as it is.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* processIsEnding) {
     RunContained([&] {
         if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH)
             TwInitCrashHandling(reason == DLL_PROCESS_ATTACH);
         if (reason == DLL_PROCESS_ATTACH)
             KelInitModulePaths(instance);
+        if (reason == DLL_PROCESS_DETACH && processIsEnding)
+            std::ignore = g_pProxy.Detach();
     });
     return TRUE;
 }

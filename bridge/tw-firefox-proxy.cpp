@@ -15,6 +15,9 @@ CKelComPtr<CTarnwickProxy> g_pProxy TW_STARTUP(Proxy);
 
 namespace {
 
+// The loads of the engine that are running, in any proxy.
+volatile LONG g_nEngineLoads;
+
 void RenewLostWindow(CTwBrowserImpl& browser) {
     if (!IsWindow(browser.GetMozillaWindow()))
         browser.FindMozillaWindow();
@@ -38,7 +41,12 @@ CTarnwickProxy::CTarnwickProxy() : CTwModuleAutoLock(true, static_cast<CTwModule
 
 CTarnwickProxy::~CTarnwickProxy() = default;
 
+// One from inside another, or from inside the engine's release, would free a load that is in use.
 bool CTarnwickProxy::Initialize(bool externalAttach) {
+    return RunCounted(g_nEngineLoads, [&](bool first) { return first && !g_nEngineReleases && Load(externalAttach); });
+}
+
+bool CTarnwickProxy::Load(bool externalAttach) {
     CKelString path = g_strEngineDllPath;
     if (m_closed || (path.IsEmpty() && !TwFindEngineDll(L"..\\Tarnwick.dll", g_strDllFolder, path)))
         return false;
@@ -61,6 +69,9 @@ void CTarnwickProxy::FinalRelease() {
 }
 
 bool CTarnwickProxy::Uninitialize() {
+    // The call that this one came from may be a host's that is about to close the DLL.
+    if (g_nEngineUses > 1)
+        HandOverOnUnlock();
     m_closed = true;
     auto browsers = std::move(m_browsers);
     for (const auto& entry : browsers) {
@@ -75,8 +86,11 @@ bool CTarnwickProxy::Uninitialize() {
 
 // The objects must go before the load that they came from.
 void CTarnwickProxy::ReleaseEngine() {
-    m_engine.Release();
-    m_commands.Release();
+    TwReleaseEngine([&] {
+        m_engine.Release();
+        m_commands.Release();
+        return true;
+    });
     m_engineModule.Free();
 }
 
@@ -96,10 +110,17 @@ bool CTarnwickProxy::CreateBrowser(const CKelString& id, CKelComPtr<CTwBrowserIm
 }
 
 bool CTarnwickProxy::AddBrowser(const CKelString& id, CJSCallback* callback) {
+    CKelComPtr<CTwBrowserImpl> replaced;
+    static_cast<void>(FindBrowser(id, replaced));
     CKelComPtr<CTwBrowserImpl> browser;
     if (m_closed || !CreateBrowser(id, browser))
         return false;
-    if (browser->Attach(this, callback))
+    const bool attached = browser->Attach(this, callback);
+    // Left attached, the browser that had the id would hold itself, and a load of the engine, for ever. Detached first,
+    // it could have the proxy closed before the new one is attached.
+    if (replaced)
+        replaced->Detach(callback);
+    if (attached)
         return true;
     // The engine may meanwhile have had the id removed, or given to another browser.
     if (CKelComPtr<CTwBrowserImpl> entered; FindBrowser(id, entered) && entered.Get() == browser.Get())

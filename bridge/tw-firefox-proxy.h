@@ -23,9 +23,11 @@ class CTarnwickProxy : public CIUnknownSimpleImpl<CTarnwickProxy>, private CTwMo
 public:
     CTarnwickProxy();
 
-    // Loads the engine anew. After a failure it may be tried again.
+    // Loads the engine anew. After a failure it may be tried again. Refused while a load or a release of the engine
+    // is running.
     [[nodiscard]] bool Initialize(bool externalAttach);
-    // Final: drops the browsers, withdraws every script function and frees the engine.
+    // Final: drops the browsers, withdraws every script function and frees the engine. When it comes from inside
+    // another call, the proxy's reference to the DLL goes to the unload thread.
     bool Uninitialize();
     void FinalRelease();
 
@@ -65,6 +67,7 @@ public:
 private:
     ~CTarnwickProxy() override;
 
+    bool Load(bool externalAttach);
     void ReleaseEngine();
     bool OnBrowserMessage(CTwBrowserImpl& browser, const TwMessage& message);
     bool RunEngineCommand(CTwBrowserImpl& browser, const CKelString& name);

@@ -27,7 +27,8 @@ CJSCallback::CJSCallback(TwJsFunction function) : m_function(function) {
 }
 
 CJSCallback::~CJSCallback() {
-    Withdraw(m_function);
+    if (!m_renewed)
+        Withdraw(m_function);
 }
 
 void CJSCallback::Withdraw(TwJsFunction function) {
@@ -38,11 +39,16 @@ void CJSCallback::WithdrawAll() {
     g_mapLiveJSCallbacks.RemoveAll();
 }
 
+// The add-on renews a frame with the function that it had, and a callback made for the old page must not end it.
+void CJSCallback::HandOver(CJSCallback* callback, CJSCallback* successor) {
+    if (callback && successor && callback->m_function == successor->m_function)
+        callback->m_renewed = true;
+}
+
 bool CJSCallback::Call(std::span<Value> arguments, Value* answer) {
     if (!g_mapLiveJSCallbacks.Lookup(KeyOf(m_function)))
         return false;
-    return RunCounted(g_nEngineUses,
-                      [&](bool) { return m_function(static_cast<int>(arguments.size()), arguments.data(), answer); });
+    return TwCallEngine([&] { return m_function(static_cast<int>(arguments.size()), arguments.data(), answer); });
 }
 
 bool CJSCallback::CallWithTexts(Value* answer, auto... texts) {

@@ -17,6 +17,8 @@ public:
 
     static void Withdraw(TwJsFunction function);
     static void WithdrawAll();
+    // When `successor` wraps the function of `callback`, the end of `callback` leaves it live. Either may be null.
+    static void HandOver(CJSCallback* callback, CJSCallback* successor);
 
     bool CallString(const wchar_t* name);
     bool CallStringBool(const wchar_t* name, bool flag);
@@ -38,4 +40,5 @@ private:
     bool CallWithTexts(Value* answer, auto... texts);
 
     const TwJsFunction m_function;
+    bool m_renewed = false;
 };

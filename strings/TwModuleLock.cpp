@@ -80,11 +80,11 @@ bool TwLockModuleInMemory(bool load, const void* tag) {
     return loaded;
 }
 
-bool TwUnlockModule(bool locked, const void* tag) {
+bool TwUnlockModule(bool locked, const void* tag, bool handOver) {
     const LONG locks = InterlockedDecrement(&g_nModuleLockCount);
     if (!locked)
         return false;
-    if (locks == 0) {
+    if (locks == 0 || handOver) {
         InterlockedIncrement(&g_nModuleLockCount);
         return true;
     }
@@ -97,6 +97,8 @@ bool TwUnlockModule(bool locked, const void* tag) {
 }
 
 void TwStartUnloadThread() {
+    // The reference that a pending one keeps may go now: the new one keeps another.
+    TwKillModuleUnloadThread();
     const HANDLE process = GetCurrentProcess();
     CKelHandle releaser;
     if (!DuplicateHandle(process, GetCurrentThread(), process, &releaser, 0, FALSE, DUPLICATE_SAME_ACCESS) || !releaser)
@@ -147,7 +149,7 @@ CTwLockModule::CTwLockModule(bool load, const void* tag) : m_tag(tag) {
 }
 
 bool CTwLockModule::Unlock() {
-    return std::exchange(m_active, false) && TwUnlockModule(m_locked, m_tag);
+    return std::exchange(m_active, false) && TwUnlockModule(m_locked, m_tag, m_handOver);
 }
 
 CTwModuleAutoLock::~CTwModuleAutoLock() {

@@ -12,8 +12,9 @@ extern volatile LONG g_nLoadLibraryCount;
 
 // Counts a lock. True when `load` was set and a reference was taken. `tag` names the holder in trace lines.
 bool TwLockModuleInMemory(bool load, const void* tag);
-// True when the last lock of all had a reference: that is kept, and the caller must start the unload thread.
-[[nodiscard]] bool TwUnlockModule(bool locked, const void* tag);
+// True when the last lock of all had a reference, or when `handOver` is set: the reference is kept, and the caller must
+// start the unload thread.
+[[nodiscard]] bool TwUnlockModule(bool locked, const void* tag, bool handOver = false);
 
 // The unload thread gives the kept reference back once the calling thread has ended or has taken a new lock.
 // When it cannot be started the module stays loaded.
@@ -30,6 +31,9 @@ public:
 
     // Drops the lock, once. True when the caller must start the unload thread.
     [[nodiscard]] bool Unlock();
+    // Has the reference go to the unload thread even while other locks are held, as when the host may close the DLL
+    // before the calls that hold them have returned.
+    void HandOverOnUnlock() { m_handOver = true; }
 
 protected:
     CTwLockModule(bool load, const void* tag);
@@ -39,6 +43,7 @@ private:
     bool m_locked = false;
     const void* m_tag;
     bool m_active = true;
+    bool m_handOver = false;
 };
 
 class CTwModuleAutoLock : public CTwLockModule {

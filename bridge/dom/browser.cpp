@@ -59,20 +59,25 @@ bool CTwBrowserImpl::SiteHelper(CJSCallback* callback) {
         m_callback.Release();
         return false;
     }
-    m_helper.QueryInterface(m_helperBridge);
+    CKelComPtr(m_helper).QueryInterface(m_helperBridge);
     return true;
 }
 
-void CTwBrowserImpl::Detach() {
+// The last reference may go from outside any command.
+void CTwBrowserImpl::Detach(CJSCallback* successor) {
     const CKelComPtr self(this);
-    DropFrames();
-    if (const CKelComPtr helper = std::move(m_helper))
-        SetSiteOf(helper, nullptr);
-    m_helperBridge.Release();
-    m_callback.Release();
-    m_engineModule.Free();
-    // A frame that was added from inside those calls would hold the browser for ever.
-    DropFrames();
+    TwReleaseEngine([&] {
+        DropFrames();
+        if (const CKelComPtr helper = std::move(m_helper))
+            SetSiteOf(helper, nullptr);
+        m_helperBridge.Release();
+        CJSCallback::HandOver(m_callback, successor);
+        m_callback.Release();
+        m_engineModule.Free();
+        // A frame that was added from inside those calls would hold the browser for ever.
+        DropFrames();
+        return true;
+    });
 }
 
 // A dying frame releases its sinks, which may call back, so the frames leave the browser first.
@@ -97,7 +102,7 @@ bool CTwBrowserImpl::CreateFrame(const CKelString& id, bool isTop, CKelComPtr<CT
     if (isTop)
         frame = m_topFrame;
     if (isTop && frame)
-        frame->Reset();
+        frame->Reset(callback);
     if (!frame)
         frame = CComObject<CTwBrowserFrameImpl>::Create();
     if (!KelExpect(frame, kProxyStem, kNoFrame))

@@ -6,12 +6,20 @@
 #include <olectl.h>
 
 #include "bridge/dom/browser.h"
+#include "bridge/tw-engine-module.h"
 #include "bridge/tw-js-callback.h"
 #include "bridge/tw-proxy-sites.h"
 
 namespace {
 
 enum Site { kNoOwner = 1216 };
+
+void Fire(CComConnectionPoint& point, DISPID event, std::span<VARIANT> argumentsLastFirst = {}) {
+    TwCallEngine([&] {
+        point.Fire(event, argumentsLastFirst);
+        return true;
+    });
+}
 
 void FireNavigation(CComConnectionPoint& point, DISPID event, IWebBrowser2* navigated, VARIANT* url) {
     const CKelComPtr held(navigated);
@@ -20,7 +28,7 @@ void FireNavigation(CComConnectionPoint& point, DISPID event, IWebBrowser2* navi
     arguments[0].pvarVal = url;
     arguments[1].vt = VT_DISPATCH;
     arguments[1].pdispVal = navigated;
-    point.Fire(event, arguments);
+    Fire(point, event, arguments);
 }
 
 }  // namespace
@@ -61,6 +69,7 @@ void CTwBrowserFrameImpl::SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* ow
         return;
     m_id = id;
     m_owner = owner;
+    CJSCallback::HandOver(m_callback, callback);
     m_callback = callback;
     m_elements.Release();
 }
@@ -74,7 +83,8 @@ void CTwBrowserFrameImpl::SetOwner(CTwBrowserImpl* owner) {
     m_owner = owner;
 }
 
-void CTwBrowserFrameImpl::Reset() {
+void CTwBrowserFrameImpl::Reset(CJSCallback* successor) {
+    CJSCallback::HandOver(m_callback, successor);
     m_callback.Release();
     m_readyState.Empty();
     m_url.Empty();
@@ -115,13 +125,13 @@ void CTwBrowserFrameImpl::FireDocumentComplete(IWebBrowser2* navigated, VARIANT*
 }
 
 void CTwBrowserFrameImpl::FireWindowOnLoad() {
-    m_windowEvents.Fire(DISPID_HTMLWINDOWEVENTS_ONLOAD);
+    Fire(m_windowEvents, DISPID_HTMLWINDOWEVENTS_ONLOAD);
 }
 
 void CTwBrowserFrameImpl::FireWindowOnUnload() {
-    m_windowEvents.Fire(DISPID_HTMLWINDOWEVENTS_ONUNLOAD);
+    Fire(m_windowEvents, DISPID_HTMLWINDOWEVENTS_ONUNLOAD);
 }
 
 void CTwBrowserFrameImpl::FireDocumentOnReadyStateChange() {
-    m_documentEvents.Fire(DISPID_READYSTATECHANGE);
+    Fire(m_documentEvents, DISPID_READYSTATECHANGE);
 }

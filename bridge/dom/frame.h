@@ -41,8 +41,9 @@ public:
     void SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* owner, const CKelString& id);
     void MakeTopFrameOf(CTwBrowserImpl* owner);
     void SetOwner(CTwBrowserImpl* owner);
-    // Forgets the page: callback, URL, ready state and elements. The id, the owner and being the top frame stay.
-    void Reset();
+    // Forgets the page: callback, URL, ready state and elements. The id, the owner and being the top frame stay. The
+    // callback's function stays live when `successor` wraps it too.
+    void Reset(CJSCallback* successor = nullptr);
 
     bool IsTopFrame() const { return m_isTop; }
     const CKelString& GetId() const { return m_id; }

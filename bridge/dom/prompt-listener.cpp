@@ -1,20 +1,24 @@
 // Broadcasts the news of a prompt dialog.
 #include "bridge/dom/prompt-listener.h"
 
+#include "bridge/tw-engine-module.h"
 #include "portable/base/kel-base.h"
 
 namespace {
 
+// The engine may call these from outside any command, and its listeners may send any command.
 template <class Call>
 HRESULT Broadcast(CComConnectionPoint& point, Call&& call) {
     return ComGuard([&] {
-        HRESULT result = E_FAIL;
-        point.ForEachSink([&](IUnknown& sink) {
-            CKelComPtr<IMozPromptDialogListener> listener;
-            if (SUCCEEDED(CKelComPtr(&sink).QueryInterface(listener)) && listener)
-                result = call(*listener.Get());
+        return TwCallEngine([&] {
+            HRESULT result = E_FAIL;
+            point.ForEachSink([&](IUnknown& sink) {
+                CKelComPtr<IMozPromptDialogListener> listener;
+                if (SUCCEEDED(CKelComPtr(&sink).QueryInterface(listener)) && listener)
+                    result = call(*listener.Get());
+            });
+            return result;
         });
-        return result;
     });
 }
 

@@ -116,6 +116,8 @@ public:
 
 protected:
     IUnknown* FindInterface(REFIID id) {
+        if (id == IID_ITarnwickBrowserHelper && FAILED(Step(L"engine: offer ITarnwickBrowserHelper")))
+            return nullptr;
         return ComFindInterface(id, {ComPart<ITarnwickBrowserHelper>(this), ComPart<IObjectWithSite>(this),
                                      ComPart<IMozPromptDialogListener>(this)});
     }

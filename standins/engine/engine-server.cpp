@@ -5,6 +5,8 @@ namespace {
 
 class CAnchor : public CEngineObject, public IUnknown {
 protected:
+    ~CAnchor() { Step(L"engine: release anchor"); }
+
     IUnknown* FindInterface(REFIID id) { return ComFindInterface(id, {ComPart<IUnknown>(this)}); }
 };
 
@@ -82,6 +84,13 @@ private:
     const EngineClass& m_class;
 };
 
+// An engine may still need OLE in its detach.
+bool HasOle() {
+    APTTYPE apartment;
+    APTTYPEQUALIFIER qualifier;
+    return CoGetApartmentType(&apartment, &qualifier) != CO_E_NOTINITIALIZED;
+}
+
 }  // namespace
 
 IUnknown* NewAnchor() {
@@ -102,6 +111,7 @@ STDAPI DllGetClassObject(REFCLSID classId, REFIID id, void** object) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* processIsEnding) {
     if (reason == DLL_PROCESS_DETACH && !processIsEnding)
-        Step(L"engine: unloaded with " + std::to_wstring(CEngineObject::s_alive) + L" objects");
+        Step(L"engine: unloaded with " + std::to_wstring(CEngineObject::s_alive) + L" objects" +
+             (HasOle() ? L"" : L", after OLE"));
     return TRUE;
 }

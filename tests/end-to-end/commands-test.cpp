@@ -1,4 +1,6 @@
 // Every command of `tw`, as the add-on and the engine see it.
+#include <algorithm>
+
 #include "standins/mozalloc/mozalloc.h"
 #include "tests/support/open-tab.h"
 #include "tw-settings.h"
@@ -92,8 +94,8 @@ TEST_CASE("each command gives its result and reaches the engine with its argumen
         {{L"IsDebug"}, false, L"false"},
         {{L"Trace", L"TypeError: x"}, true, L"empty"},
         {{L"free", 1, 2}, true, L"true"},
-        {{L"RemoveBrowser", L"tab"}, true, L"true", {L"engine: helper leaves its site"}},
-        {{L"Uninitialize"}, true, L"true", {L"engine: unloaded with 0 objects"}},
+        {{L"RemoveBrowser", L"tab"}, true, L"true", {L"engine: helper leaves its site", L"engine: release anchor"}},
+        {{L"Uninitialize"}, true, L"true", {L"engine: release anchor", L"engine: unloaded with 0 objects"}},
     };
     OpenTab tab;
     for (const auto& c : cases) {
@@ -188,4 +190,36 @@ TEST_CASE("clearing a result frees its text, or withdraws its function") {
     CHECK(tab.tw(0, nullptr, &result));
     CHECK(tab.StepsOf({L"OnMessage", L"tab", L"", L"command", L"CheckForms", L""}) ==
           Lines{L"engine: create commands", L"engine: read 0 fields of http://top/"});
+}
+
+TEST_CASE("a frame or a browser renewed with the function that it had is still served by it") {
+    Browser browser;
+    const TwJsFunction top = browser.Script(L"top");
+    const TwJsFunction child = browser.Script(L"child");
+    const auto addChild = [&](const wchar_t* url) {
+        return std::vector<Argument>{L"AddFrame", L"tab", L"child", false, url, L"complete", child};
+    };
+    const struct {
+        std::vector<std::vector<Argument>> commands;
+        std::wstring served;
+    } cases[] = {
+        {{{L"AddFrame", L"tab", L"top", true, L"next:", L"complete", top}}, L"script top: GetInputElements()"},
+        {{{L"AddFrame", L"tab", L"moved", true, L"next:", L"complete", top}}, L"script top: GetInputElements()"},
+        {{addChild(L"first:"), addChild(L"second:")}, L"script child: GetInputElements()"},
+        {{{L"AddBrowser", L"tab", browser.Script(L"tab")}, {L"AddBrowser", L"tab", browser.Script(L"tab")}},
+         L"script tab: GetInputElements()"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(&c - cases);
+        REQUIRE(browser.Send({L"Initialize", false}));
+        REQUIRE(browser.Send({L"AddBrowser", L"tab", browser.Script(L"tab")}));
+        REQUIRE(browser.Send({L"AddFrame", L"tab", L"top", true, L"first:", L"complete", top}));
+        for (const auto& command : c.commands)
+            REQUIRE(browser.Send(command));
+        browser.TakeSteps();
+        REQUIRE(browser.Send({L"OnMessage", L"tab", L"", L"command", L"CheckForms", L""}));
+        const Lines steps = browser.TakeSteps();
+        CHECK(std::ranges::count(steps, c.served) == 1);
+        REQUIRE(browser.Send({L"Uninitialize"}));
+    }
 }

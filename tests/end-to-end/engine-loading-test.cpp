@@ -89,6 +89,6 @@ TEST_CASE("a failed creation frees no load that is in use") {
     REQUIRE(IsEngineLoaded());
     tab.failing = {};
     CHECK(tab.Send({L"ShowOptions"}));
-    CHECK(tab.StepsOf({L"Uninitialize"}) ==
-          Lines{L"engine: helper leaves its site", L"engine: unloaded with 0 objects"});
+    CHECK(tab.StepsOf({L"Uninitialize"}) == Lines{L"engine: helper leaves its site", L"engine: release anchor",
+                                                  L"engine: release anchor", L"engine: unloaded with 0 objects"});
 }

@@ -1,5 +1,6 @@
 // The order and the arguments of the events, and commands that arrive in the middle of others.
 #include <algorithm>
+#include <optional>
 
 #include "standins/mozalloc/mozalloc.h"
 #include "tests/support/open-tab.h"
@@ -84,6 +85,49 @@ TEST_CASE("a command from inside any call out frees nothing that is in use, and 
             const Lines steps = run();
             CHECK(steps.back() == L"engine: unloaded with 0 objects");
             REQUIRE(StandinLiveBlocks() == blocks);
+        }
+    }
+}
+
+TEST_CASE("a command from inside the engine that would free a load or an object in use is refused or harmless") {
+    const struct {
+        std::vector<Argument> command;
+        const wchar_t* step;
+        std::vector<Argument> interruption;
+        bool interruptionSucceeds;
+        bool succeeds;
+        bool stepFails = false;
+    } cases[] = {
+        {{L"Initialize", false}, L"engine: create anchor", {L"Initialize", true}, false, false, true},
+        {{L"Initialize", false}, L"engine: release anchor", {L"Initialize", true}, false, true},
+        {{L"RemoveBrowser", L"tab"}, L"engine: release anchor", {L"Initialize", true}, false, true},
+        {{L"AddBrowser", L"tab", TwJsFunction()},
+         L"engine: offer ITarnwickBrowserHelper",
+         {L"RemoveBrowser", L"tab"},
+         true,
+         false},
+        {{L"AddBrowser", L"tab", TwJsFunction()}, L"engine: helper leaves its site", {L"Uninitialize"}, true, true},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(&c - cases);
+        OpenTab tab;
+        std::optional<bool> interrupted;
+        tab.onStep = [&](const std::wstring& step, IUnknown*) {
+            if (step != c.step || interrupted)
+                return;
+            interrupted = bool(tab.Send(c.interruption));
+            if (c.stepFails)
+                tab.failing = {c.step};
+        };
+        CHECK(bool(tab.Send(c.command)) == c.succeeds);
+        CHECK(interrupted == c.interruptionSucceeds);
+        tab.onStep = nullptr;
+        tab.failing = {};
+        tab.Send({L"Uninitialize"});
+        CHECK_FALSE(GetModuleHandleW(L"Tarnwick.dll"));
+        for (const std::wstring& step : tab.TakeSteps()) {
+            if (step.starts_with(L"engine: unloaded"))
+                CHECK(step == L"engine: unloaded with 0 objects");
         }
     }
 }

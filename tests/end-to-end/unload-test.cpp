@@ -13,6 +13,13 @@ namespace {
 
 constexpr DWORD kPatience = 60000;
 
+template <class Interface>
+CComRef<Interface> As(IUnknown& object) {
+    CComRef<Interface> part;
+    object.QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(part.Put()));
+    return part;
+}
+
 bool IsBridgeLoaded() {
     return GetModuleHandleW(L"tw-firefox.dll") != nullptr;
 }
@@ -29,15 +36,19 @@ CComRef<IUnknown> KeepPrompt(OpenTab& tab) {
     return prompt;
 }
 
-// Returns the thread that the release started.
-HANDLE ReleaseLast(auto& object) {
+// Returns the thread that `work` started.
+HANDLE ThreadStartedBy(const auto& work) {
     const std::set<DWORD> before = ThreadIds();
-    object = {};
+    work();
     for (const DWORD id : ThreadIds()) {
         if (!before.contains(id))
             return OpenThread(SYNCHRONIZE, FALSE, id);
     }
     return nullptr;
+}
+
+HANDLE ReleaseLast(auto& object) {
+    return ThreadStartedBy([&] { object = {}; });
 }
 
 bool Ends(HANDLE thread) {
@@ -95,23 +106,55 @@ TEST_CASE("a proxy that goes late leaves its successor's scripts live") {
           L"script top: GetInputElements()");
 }
 
-TEST_CASE("the engine stays loaded under its own call, when that comes from no command") {
-    OpenTab tab;
-    CComRef<ITarnwickJSHost> frame;
-    tab.onStep = [&](const std::wstring& step, IUnknown* subject) {
-        if (subject)
-            subject->QueryInterface(frame.Put());
-        if (step == L"script top: Quit()")
-            tab.Send({L"Uninitialize"});
+TEST_CASE("the engine stays loaded under a call of its own and under the bridge's calls in it, outside any command") {
+    const struct {
+        const wchar_t* step;
+        HRESULT (*call)(IUnknown& frame);
+    } cases[] = {
+        {L"script top: Quit()",
+         [](IUnknown& frame) {
+             return As<ITarnwickJSHost>(frame)->CallScriptFunction(CComBSTR(L"Quit"), 0, nullptr, nullptr, nullptr,
+                                                                   nullptr, nullptr, nullptr);
+         }},
+        {L"engine: the prompt was accepted",
+         [](IUnknown& frame) { return As<IMozPromptDialogListener>(frame)->OnDialogAccept(); }},
     };
-    tab.Send({L"UpdateFrame", L"tab", L"top", L"", L"loaded"});
-    CHECK(frame->CallScriptFunction(CComBSTR(L"Quit"), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
-          S_OK);
-    const HANDLE unloader = ReleaseLast(frame);
-    CHECK(GetModuleHandleW(L"Tarnwick.dll"));
-    tab.Send({L"IsDebug"});
-    CHECK_FALSE(GetModuleHandleW(L"Tarnwick.dll"));
-    CHECK(Ends(unloader));
+    for (const auto& c : cases) {
+        CAPTURE(Printable(c.step));
+        OpenTab tab;
+        CComRef<IUnknown> frame;
+        tab.onStep = [&](const std::wstring& step, IUnknown* subject) {
+            if (subject)
+                frame = CComRef(subject);
+            if (step == c.step)
+                tab.Send({L"Uninitialize"});
+        };
+        tab.Send({L"UpdateFrame", L"tab", L"top", L"", L"loaded"});
+        REQUIRE(frame);
+        CHECK(c.call(*frame.Get()) == S_OK);
+        const HANDLE unloader = ReleaseLast(frame);
+        CHECK(GetModuleHandleW(L"Tarnwick.dll"));
+        tab.Send({L"IsDebug"});
+        CHECK_FALSE(GetModuleHandleW(L"Tarnwick.dll"));
+        CHECK(Ends(unloader));
+    }
+}
+
+TEST_CASE("a host that closes the DLL from inside a command has it go once the command has returned") {
+    HANDLE unloader = nullptr;
+    OnAnotherThread([&] {
+        OpenTab tab;
+        tab.onStep = [&](const std::wstring& step, IUnknown*) {
+            if (step == L"engine: show the options") {
+                tab.Send({L"Uninitialize"});
+                tab.Unload();
+            }
+        };
+        unloader = ThreadStartedBy([&] { CHECK(tab.Send({L"ShowOptions"})); });
+        CHECK(IsBridgeLoaded());
+    });
+    REQUIRE(Ends(unloader));
+    CHECK_FALSE(IsBridgeLoaded());
 }
 
 TEST_CASE("an exception that the host handles leaves no count taken") {

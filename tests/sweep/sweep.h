@@ -20,6 +20,13 @@ struct SweepTarget {
     Feed feed;
 };
 
+// The blocks of the sweep's heap that are in use.
+size_t SweepLiveBlocks();
+// The blocks handed out so far.
+size_t SweepAllocations();
+// Prints what the live blocks handed out after `serial` hold.
+void SweepPrintBlocksSince(size_t serial);
+
 // Ends the sweep with the current input unless `condition` holds.
 void SweepRequire(bool condition, const char* what);
 
