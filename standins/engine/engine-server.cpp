@@ -110,7 +110,9 @@ STDAPI DllGetClassObject(REFCLSID classId, REFIID id, void** object) {
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* processIsEnding) {
-    if (reason == DLL_PROCESS_DETACH && !processIsEnding)
+    if (reason == DLL_PROCESS_DETACH && processIsEnding)
+        CEngineObject::s_detached = true;
+    else if (reason == DLL_PROCESS_DETACH)
         Step(L"engine: unloaded with " + std::to_wstring(CEngineObject::s_alive) + L" objects" +
              (HasOle() ? L"" : L", after OLE"));
     return TRUE;

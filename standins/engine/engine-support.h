@@ -14,14 +14,22 @@
 inline constexpr wchar_t kUserName[] = L"alice";
 inline constexpr wchar_t kPassword[] = L"correct horse";
 
+// The exit code of a process whose engine was called after its detach, which it would not survive.
+inline constexpr UINT kCalledAfterDetach = 86;
+
 // Counts the objects, none of which may outlive the engine's DLL.
 class CEngineObject : public CComObjectRoot {
 public:
     static inline int s_alive = 0;
+    static inline bool s_detached = false;
 
 protected:
     CEngineObject() { ++s_alive; }
-    ~CEngineObject() { --s_alive; }
+    ~CEngineObject() {
+        if (s_detached)
+            TerminateProcess(GetCurrentProcess(), kCalledAfterDetach);
+        --s_alive;
+    }
 };
 
 // Each makes an object that has no reference yet.

@@ -5,6 +5,7 @@
 #include "platform/com-holders.h"
 #include "platform/seh-guard.h"
 #include "standins/mozalloc/mozalloc.h"
+#include "tests/support/built-file.h"
 #include "tests/support/on-another-thread.h"
 #include "tests/support/open-tab.h"
 #include "tests/support/process-census.h"
@@ -155,6 +156,20 @@ TEST_CASE("a host that closes the DLL from inside a command has it go once the c
     });
     REQUIRE(Ends(unloader));
     CHECK_FALSE(IsBridgeLoaded());
+}
+
+TEST_CASE("a process that ends with the DLL in use calls nothing of the engine's after its detach") {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring command = L"\"" + BuiltFile(L"leave-open.exe") + L"\"";
+    REQUIRE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    const CKelHandle thread(process.hThread);
+    const CKelHandle ended(process.hProcess);
+    REQUIRE(WaitForSingleObject(ended, kPatience) == WAIT_OBJECT_0);
+    DWORD code = 0;
+    CHECK(GetExitCodeProcess(ended, &code));
+    CHECK(code == 0);
 }
 
 TEST_CASE("an exception that the host handles leaves no count taken") {
