@@ -38,6 +38,11 @@ bool CTarnwickProxy::AddFrame(const CKelString& browserId, const CKelString& fra
     CKelComPtr<CTwBrowserImpl> browser;
     if (!KelExpect(FindBrowser(browserId, browser), kProxyStem, kFrameOfUnknownBrowser))
         return false;
+    // A frame that moves to this browser keeps its function when the one that it left drops it.
+    for (const auto& entry : m_browsers) {
+        if (CKelComPtr<CTwBrowserFrameImpl> left; entry.value->FindFrame(frameId, left))
+            left->HandOver(callback);
+    }
     CKelComPtr<CTwBrowserFrameImpl> frame;
     if (browser->FindFrame(frameId, frame))
         frame->SetFrameInfo(callback, browser, frameId);

@@ -71,6 +71,9 @@ void CTwBrowserImpl::Detach(CJSCallback* successor) {
         if (const CKelComPtr helper = std::move(m_helper))
             SetSiteOf(helper, nullptr);
         m_helperBridge.Release();
+        // The add-on may have added the browser again from inside that call.
+        if (CKelComPtr<CTwBrowserImpl> renewed; !successor && m_owner && m_owner->FindBrowser(m_id, renewed))
+            successor = renewed.Get() == this ? nullptr : renewed->GetCallback();
         CJSCallback::HandOver(m_callback, successor);
         m_callback.Release();
         m_engineModule.Free();

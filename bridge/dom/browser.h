@@ -32,7 +32,8 @@ public:
     // Makes the top frame, loads the engine, and creates and sites its helper. Detach is due after a failure too.
     [[nodiscard]] bool Attach(CTarnwickProxy* owner, CJSCallback* callback);
     // Resets and drops every frame and lets the engine go. The owner, id, flags and window stay. The callback's
-    // function stays live when `successor` wraps it too.
+    // function stays live when `successor` wraps it too; without one, when the callback of a browser that has the id
+    // by then wraps it.
     void Detach(CJSCallback* successor = nullptr);
 
     // Leaves `frame` alone when the id is unknown.

@@ -91,6 +91,10 @@ void CTwBrowserFrameImpl::Reset(CJSCallback* successor) {
     m_elements.Release();
 }
 
+void CTwBrowserFrameImpl::HandOver(CJSCallback* successor) const {
+    CJSCallback::HandOver(m_callback, successor);
+}
+
 bool CTwBrowserFrameImpl::GetFrameCallback(CKelComPtr<CJSCallback>& callback) const {
     callback = m_callback;
     return callback || GetCallback(callback);

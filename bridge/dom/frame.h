@@ -44,6 +44,8 @@ public:
     // Forgets the page: callback, URL, ready state and elements. The id, the owner and being the top frame stay. The
     // callback's function stays live when `successor` wraps it too.
     void Reset(CJSCallback* successor = nullptr);
+    // The callback's function stays live after the frame's end when `successor` wraps it too.
+    void HandOver(CJSCallback* successor) const;
 
     bool IsTopFrame() const { return m_isTop; }
     const CKelString& GetId() const { return m_id; }

@@ -208,6 +208,11 @@ TEST_CASE("a frame or a browser renewed with the function that it had is still s
         {{addChild(L"first:"), addChild(L"second:")}, L"script child: GetInputElements()"},
         {{{L"AddBrowser", L"tab", browser.Script(L"tab")}, {L"AddBrowser", L"tab", browser.Script(L"tab")}},
          L"script tab: GetInputElements()"},
+        {{{L"AddBrowser", L"window", browser.Script(L"window")},
+          {L"AddFrame", L"window", L"child", false, L"first:", L"complete", child},
+          addChild(L"first:"),
+          {L"RemoveBrowser", L"window"}},
+         L"script child: GetInputElements()"},
     };
     for (const auto& c : cases) {
         CAPTURE(&c - cases);

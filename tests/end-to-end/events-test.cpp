@@ -131,3 +131,16 @@ TEST_CASE("a command from inside the engine that would free a load or an object 
         }
     }
 }
+
+TEST_CASE("a browser added again from inside its own removal is served by its function") {
+    OpenTab tab;
+    tab.onStep = [&](const std::wstring& step, IUnknown*) {
+        if (step == L"engine: helper leaves its site") {
+            tab.onStep = nullptr;
+            CHECK(tab.Send({L"AddBrowser", L"tab", tab.Script(L"tab")}));
+        }
+    };
+    REQUIRE(tab.Send({L"RemoveBrowser", L"tab"}));
+    const Lines steps = tab.StepsOf({L"OnMessage", L"tab", L"", L"command", L"CheckForms", L""});
+    CHECK(std::ranges::count(steps, L"script tab: GetInputElements()") == 1);
+}
