@@ -55,16 +55,16 @@ public:
     ~CTwEngineUnloader();
 };
 
-// Gives the result of a command, which leaves the engine mapped until it has returned.
-auto TwWithEngineInUse(const auto& command) {
-    const CTwEngineUnloader unloader;
-    return RunCounted(g_nEngineUses, [&](bool) { return command(); });
-}
-
 // Gives the result of a call into the engine or a script, whoever made it. The engine stays mapped until it returns,
 // and is freed no earlier than at the end of a command.
 auto TwCallEngine(const auto& call) {
     return RunCounted(g_nEngineUses, [&](bool) { return call(); });
+}
+
+// Gives the result of a command, which leaves the engine mapped until it has returned.
+auto TwWithEngineInUse(const auto& command) {
+    const CTwEngineUnloader unloader;
+    return TwCallEngine(command);
 }
 
 // Gives the result of `release`, which lets objects or loads of the engine go.

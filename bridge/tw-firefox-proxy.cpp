@@ -17,6 +17,8 @@ namespace {
 
 // The loads of the engine that are running, in any proxy.
 volatile LONG g_nEngineLoads;
+// What "Uninitialize" counts itself, as a command.
+constexpr LONG kOwnEngineUse = 1;
 
 void RenewLostWindow(CTwBrowserImpl& browser) {
     if (!IsWindow(browser.GetMozillaWindow()))
@@ -70,7 +72,7 @@ void CTarnwickProxy::FinalRelease() {
 
 bool CTarnwickProxy::Uninitialize() {
     // The call that this one came from may be a host's that is about to close the DLL.
-    if (g_nEngineUses > 1)
+    if (g_nEngineUses > kOwnEngineUse)
         HandOverOnUnlock();
     m_closed = true;
     auto browsers = std::move(m_browsers);

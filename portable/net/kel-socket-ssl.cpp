@@ -2,6 +2,7 @@
 #include "portable/net/kel-socket.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -147,7 +148,7 @@ void CKelTlsRecordFraming::Take(const char* bytes, size_t count) {
         m_header[m_headerSeen++] = static_cast<unsigned char>(*bytes++);
         --count;
         if (m_headerSeen == kHeaderSize) {
-            m_bodyLeft = static_cast<size_t>(m_header[3]) << 8 | m_header[4];
+            m_bodyLeft = static_cast<size_t>(m_header[kLengthHigh]) << CHAR_BIT | m_header[kLengthLow];
             m_headerSeen = 0;
         }
     }

@@ -23,6 +23,8 @@ public:
 
 private:
     static constexpr int kHeaderSize = 5;  // type, version, and the length of the body in two bytes
+    static constexpr int kLengthHigh = 3;
+    static constexpr int kLengthLow = 4;
     unsigned char m_header[kHeaderSize] = {};
     int m_headerSeen = 0;
     size_t m_bodyLeft = 0;

@@ -46,12 +46,14 @@ void CTwEarlyInputFilter::NotePaint() {
 
 void CTwEarlyInputFilter::Stop() {
     m_hook.Free();
+    if (g_kelTls.GetSlot(KelTlsSlot::EarlyInputFilter) == this)
+        g_kelTls.SetSlot(KelTlsSlot::EarlyInputFilter, nullptr);
 }
 
 LRESULT CALLBACK CTwEarlyInputFilter::OnMessageTaken(int code, WPARAM removal, LPARAM message) noexcept {
     auto* filter = static_cast<CTwEarlyInputFilter*>(g_kelTls.GetSlot(KelTlsSlot::EarlyInputFilter));
     auto* taken = reinterpret_cast<MSG*>(message);
-    if (code == HC_ACTION && filter->IsEarly(*taken))
+    if (code == HC_ACTION && filter && filter->IsEarly(*taken))
         taken->message = WM_NULL;
     return CallNextHookEx(nullptr, code, removal, message);
 }
