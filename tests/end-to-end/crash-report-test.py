@@ -198,6 +198,13 @@ class CrashReport(unittest.TestCase):
     def test_a_fault_with_another_code_or_address_is_another_fault(self):
         self.assertEqual(Run("three-faults").lines, [QUESTION, "host: handles C0000005"] * 2 + [QUESTION, "host: handles C000001D"])
 
+    def test_two_threads_that_fault_at_once_each_get_an_archive_of_their_own_fault(self):
+        run = Run("two-threads")
+        self.assertEqual(sorted(run.lines), sorted([QUESTION, "host: handles C0000005"] * 2))
+        self.assertEqual(len(run.archives), 2)
+        dumps = [members_of(archive)["minidump.dmp"] for archive in run.archives]
+        self.assertEqual(sorted(exception_in(dump) for dump in dumps), [(ACCESS_VIOLATION, 0x10), (ACCESS_VIOLATION, 0x20)])
+
     def test_a_failure_inside_a_report_starts_no_other(self):
         run = Run("nested")
         self.assertEqual([line for line in run.lines if line != "inner assertion thrown"], [QUESTION, "host: handles C0000005"])
