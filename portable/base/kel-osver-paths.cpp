@@ -102,8 +102,8 @@ bool KelGetTempFolder(wchar_t* buffer, int size) {
 }
 
 bool KelIsFolderWritable(const wchar_t* folder, const wchar_t* prefix) {
-    PathBuffer probe;
-    if (!GetTempFileNameW(folder, prefix, 0, probe))
+    CKelString probe;
+    if (!KelGetTempFileName(folder, prefix, probe))
         return false;
     DeleteFileW(probe);
     return true;

@@ -39,7 +39,8 @@ bool KelGetShellIEVersion(DWORD* major, DWORD* minor, DWORD* build);
 // The temporary folder or, when that cannot be written, "\_tw" on the Windows drive, which is then created.
 // There is no trailing backslash. `size` includes the terminator; a folder that does not fit is a failure.
 [[nodiscard]] bool KelGetTempFolder(wchar_t* buffer, int size);
-// Tries it with a temporary file whose name starts with `prefix`.
+// Tries it with a temporary file whose name starts with `prefix`. A folder too long for that file's name cannot be
+// written.
 bool KelIsFolderWritable(const wchar_t* folder, const wchar_t* prefix);
 
 // "ENU" and the like; empty for an unknown locale.

@@ -13,6 +13,10 @@ namespace {
 constexpr char kStem[] = "kel-file";
 enum Site { kSlashInPath = 173 };
 
+// GetTempFileNameW puts the folder, three units of the prefix, four of the number and ".tmp" into MAX_PATH units.
+// Windows refuses a longer folder; Wine writes past the buffer's end, or leaves it without its terminator.
+constexpr int kMostTempFileFolderUnits = MAX_PATH - 14;
+
 constexpr wchar_t kLongPrefix[] = LR"(\\?\)";
 constexpr wchar_t kLongUncPrefix[] = LR"(\\?\UNC)";
 
@@ -136,13 +140,23 @@ bool KelGetSystemTempPath(CKelString& folder, KelResult& code, CKelString& text)
     return true;
 }
 
+bool KelGetTempFileName(const wchar_t* folder, const wchar_t* prefix, CKelString& path) {
+    if (lstrlenW(folder) > kMostTempFileFolderUnits) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    wchar_t buffer[MAX_PATH];
+    if (!GetTempFileNameW(folder, prefix, 0, buffer))
+        return false;
+    path = buffer;
+    return true;
+}
+
 bool KelCreateTempFile(const wchar_t* prefix, CKelString& path, KelResult& code, CKelString& text) {
     CKelString folder;
     if (!KelGetSystemTempPath(folder, code, text))
         return false;
-    wchar_t buffer[MAX_PATH];
-    if (!GetTempFileNameW(folder, prefix ? prefix : L"bvtm", 0, buffer))
+    if (!KelGetTempFileName(folder, prefix ? prefix : L"bvtm", path))
         return KelFail(text, L"cannot get temp file name: " + KelGetFileErrorText(GetLastError(), code));
-    path = buffer;
     return true;
 }

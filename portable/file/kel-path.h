@@ -44,5 +44,8 @@ CKelString KelGetExeFolder();
 
 // Without a trailing backslash.
 [[nodiscard]] bool KelGetSystemTempPath(CKelString& folder, KelResult& code, CKelString& text);
-// Creates an empty file, whose name starts with the first three characters of `prefix` (null for "bvtm").
+// Creates an empty file in `folder`, whose name starts with the first three characters of `prefix`. False, with the
+// last error set, also for a folder of more than MAX_PATH - 14 units, in which the name would not fit.
+[[nodiscard]] bool KelGetTempFileName(const wchar_t* folder, const wchar_t* prefix, CKelString& path);
+// The same in the system's temporary folder, with null for "bvtm".
 [[nodiscard]] bool KelCreateTempFile(const wchar_t* prefix, CKelString& path, KelResult& code, CKelString& text);

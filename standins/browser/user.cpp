@@ -3,7 +3,8 @@
 
 namespace {
 
-User* g_user;
+// Each thread's own, since a thread's dialogs come to its hook alone.
+thread_local User* t_user;
 
 std::wstring TextOf(HWND window) {
     wchar_t text[1024];
@@ -16,7 +17,7 @@ User::User(int answer, bool tick)
     : m_answer(answer),
       m_tick(tick),
       m_hook(SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId())) {
-    g_user = this;
+    t_user = this;
 }
 
 User::~User() {
@@ -26,7 +27,7 @@ User::~User() {
 LRESULT CALLBACK User::AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && message->message == WM_INITDIALOG && GetDlgItem(message->hwnd, IDOK))
-        g_user->Answer(message->hwnd);
+        t_user->Answer(message->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

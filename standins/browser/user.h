@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// One at a time in a process.
+// One at a time on a thread.
 class User {
 public:
     struct Dialog {

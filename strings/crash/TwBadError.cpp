@@ -127,11 +127,13 @@ private:
         }
         m_progress.Create();
         m_progress.SetMessage(L"Tarnwick Crash");
-        m_archivePath = TwMakeCrashArchivePath(tempFolder);
+        SYSTEMTIME now;
+        GetSystemTime(&now);
+        CKelString error;
+        const bool reserved = TwReserveCrashArchivePath(tempFolder, now, m_archivePath, error);
         m_progress.SetMessage(L"\\" + KelPathGetFileName(m_archivePath));
 
-        CKelString error;
-        if (TwBuildCrashArchive(m_progress, m_archivePath, tempFolder, m_pointers, m_message, false, error))
+        if (reserved && TwBuildCrashArchive(m_progress, m_archivePath, tempFolder, m_pointers, m_message, false, error))
             return true;
         m_progress.DestroyWindow();
         TwShowReportFailure(L"Cannot create diagnostic file: " + error);

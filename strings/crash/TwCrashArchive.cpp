@@ -1,6 +1,8 @@
 // Makes the archive's members, in their order.
 #include "strings/crash/TwCrashArchive.h"
 
+#include <climits>
+
 #include "portable/file/kel-file.h"
 #include "portable/trace/kel-mini-trace.h"
 #include "portable/trace/kel-trace.h"
@@ -13,11 +15,41 @@
 
 namespace {
 
-constexpr int kMostDumpsInASecond = 999;
+constexpr int kMostReportsInASecond = 999;
+constexpr int kArchivePathUnits = MAX_PATH - 1;
+constexpr int kWholeName = INT_MAX;
 
 CKelString FileNameStamp(const SYSTEMTIME& time) {
     return KelFormat(L"%d%02d%02d-%02d%02d%02d", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
                      time.wSecond);
+}
+
+CKelString CannotCreateArchive(const CKelString& path) {
+    return L"cannot create ZIP file " + path;
+}
+
+// Creates the first of `stem` + `extension` and the names with "-001" to "-999" before `extension`, each cut to
+// `units`, that no file or folder has yet. The creation is what reserves a name, so that only one report can have it.
+// The search ends at a failure of another kind, and when the cut leaves the number out; `path` then holds the last
+// name tried, and the last error says why.
+bool ReserveFile(const CKelString& stem, const wchar_t* extension, int units, DWORD attributes, CKelString& path) {
+    path = CKelString();
+    for (int number = 0; number <= kMostReportsInASecond; ++number) {
+        const CKelString name =
+            (stem + (number > 0 ? KelFormat(L"-%03d", number) : CKelString()) + extension).Left(units);
+        if (name == path)
+            break;
+        path = name;
+        const CKelHandle reserved(
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr));
+        const DWORD error = GetLastError();
+        if (reserved)
+            return true;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
 }
 
 CKelStringA ToUtf8WithCrLf(const CKelString& text) {
@@ -27,14 +59,10 @@ CKelStringA ToUtf8WithCrLf(const CKelString& text) {
     return bytes;
 }
 
-CKelString ReserveDumpFile(const CKelString& tempFolder, const SYSTEMTIME& time) {
-    const CKelString stem = tempFolder + L"_twd-" + FileNameStamp(time);
-    CKelString path = stem + L".tmp";
-    for (int number = 1; number <= kMostDumpsInASecond && KelPathExists(path); ++number)
-        path = stem + KelFormat(L"-%03d.tmp", number);
-    const CKelHandle reserved(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    return path;
+bool ReserveDumpFile(const CKelString& tempFolder, const SYSTEMTIME& time, CKelString& path, CKelString& reason) {
+    return ReserveFile(tempFolder + L"_twd-" + FileNameStamp(time), L".tmp", kWholeName, FILE_ATTRIBUTE_TEMPORARY,
+                       path) ||
+           KelFail(reason, KelFormat(L"Cannot create minidump file %s: %x", path.GetString(), GetLastError()));
 }
 
 class CArchiveBuilder {
@@ -46,7 +74,7 @@ public:
         m_progress.SetMessage(L"---creating zip file---");
         GetLocalTime(&m_started);
         m_zip.Attach(KelZipCreate(m_path));
-        return m_zip || KelFail(m_error, L"cannot create ZIP file " + m_path);
+        return m_zip || KelFail(m_error, CannotCreateArchive(m_path));
     }
 
     bool AddSystemInfo() {
@@ -59,9 +87,11 @@ public:
     }
 
     bool AddMinidump(const CKelString& tempFolder, EXCEPTION_POINTERS* pointers, const CKelString& message) {
-        const CKelString dumpPath = ReserveDumpFile(tempFolder, m_started);
+        CKelString dumpPath, reason;
+        const bool reserved = ReserveDumpFile(tempFolder, m_started, dumpPath, reason);
         TwLogCrashEntry(message + L"\r\nThe dump file is located at: " + dumpPath);
-        CKelString reason;
+        if (!reserved)
+            return AddDumpFailure(CKelString(), reason);
         if (!TwWriteMinidumpFile(pointers, dumpPath, reason))
             return AddDumpFailure(dumpPath, reason);
         Announce(L"minidump.dmp");
@@ -105,12 +135,13 @@ private:
         m_progress.SetMessage(L"Add file: " + m_member);
     }
 
+    // Without a `dumpPath`, no file is this report's to hold the reason.
     bool AddDumpFailure(const CKelString& dumpPath, const CKelString& reason) {
         TwShowReportFailure(L"Cannot dump: " + reason);
         const CKelStringA bytes = KelToUtf8(reason);
         KelResult code = KelResult::Ok;
         CKelString text;
-        const bool written = KelWriteFileFromString(dumpPath, bytes, code, text);
+        const bool written = !dumpPath.IsEmpty() && KelWriteFileFromString(dumpPath, bytes, code, text);
         Announce(L"minidump.err");
         // What kept the dump from its file may keep the reason from it too.
         return written ? AddFile(dumpPath) : AddBytes(bytes);
@@ -136,10 +167,10 @@ private:
 
 }  // namespace
 
-CKelString TwMakeCrashArchivePath(const CKelString& folder) {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    return (KelPathRemoveBackslash(folder) + L"\\_twcrash-" + FileNameStamp(now) + L".zip").Left(MAX_PATH - 1);
+bool TwReserveCrashArchivePath(const CKelString& folder, const SYSTEMTIME& time, CKelString& path, CKelString& error) {
+    const CKelString stem = KelPathRemoveBackslash(folder) + L"\\_twcrash-" + FileNameStamp(time);
+    return ReserveFile(stem, L".zip", kArchivePathUnits, FILE_ATTRIBUTE_NORMAL, path) ||
+           KelFail(error, CannotCreateArchive(path));
 }
 
 bool TwBuildCrashArchive(CTwCrashProgressDialog& progress, const CKelString& archivePath, const CKelString& tempFolder,

@@ -48,13 +48,15 @@ class Proxy(http.server.BaseHTTPRequestHandler):
 class Run:
     """One failure in a process of its own, and all that it left behind."""
 
-    def __init__(self, failure, answer="no", status=200, program_name="crash-probe.exe"):
+    def __init__(self, failure, answer="no", status=200, program_name="crash-probe.exe", temp_units=None):
         with http.server.HTTPServer(("127.0.0.1", 0), Proxy) as proxy, tempfile.TemporaryDirectory() as folder, \
                 private_folder(BIN / "crash-probe.exe") as program:
             proxy.requests, proxy.status = [], status
             threading.Thread(target=proxy.serve_forever, daemon=True).start()
             temp = pathlib.Path(folder, AWKWARD_FOLDER)
-            temp.mkdir()
+            if temp_units:
+                temp /= "x" * (temp_units - len(windows_path(temp)) - 1)
+            temp.mkdir(parents=True)
             shutil.copy(BIN / "stage.dll", program.with_name("GDIWXP.DLL"))
             shutil.copy(SHARED_RUNTIME, program.parent)
             environment = {**os.environ, "PROBE_TEMP": windows_path(temp), "PROBE_PROXY": f"127.0.0.1:{proxy.server_port}"}
@@ -62,7 +64,8 @@ class Run:
             self.lines = subprocess.run(command, env=environment, stdout=subprocess.PIPE, text=True).stdout.splitlines()
             proxy.shutdown()
             self.requests = proxy.requests
-            self.archives = [path.read_bytes() for path in temp.glob("_twcrash-*.zip")]
+            # In a long folder the archive's name is cut short.
+            self.archives = [path.read_bytes() for path in temp.glob("_twc*")]
             self.opened = [path.read_text() for path in temp.glob("opened.txt")]
 
 
@@ -197,6 +200,32 @@ class CrashReport(unittest.TestCase):
 
     def test_a_fault_with_another_code_or_address_is_another_fault(self):
         self.assertEqual(Run("three-faults").lines, [QUESTION, "host: handles C0000005"] * 2 + [QUESTION, "host: handles C000001D"])
+
+    def test_two_threads_that_fault_at_once_each_get_an_archive_of_their_own_fault(self):
+        run = Run("two-threads")
+        self.assertEqual(sorted(run.lines), sorted([QUESTION, "host: handles C0000005"] * 2))
+        self.assertEqual(len(run.archives), 2)
+        dumps = [members_of(archive)["minidump.dmp"] for archive in run.archives]
+        self.assertEqual(sorted(exception_in(dump) for dump in dumps), [(ACCESS_VIOLATION, 0x10), (ACCESS_VIOLATION, 0x20)])
+
+    def test_a_long_temporary_folder_still_gives_a_report_or_a_message_and_the_log_goes_to_the_windows_drive(self):
+        # A folder of more than 246 units holds no temporary file: the debug log goes to the Windows drive's folder, and
+        # the upload's body cannot be made. The archive's path is cut to 259 units, which at 258 leaves it no name.
+        cases = {
+            252: ([QUESTION, "host: handles C0000005"], 1, [TICKET_PAGE]),
+            258: (["dialog: Tarnwick Crash Reporting: Cannot create diagnostic file: cannot create ZIP file",
+                   "host: handles C0000005"], 0, []),
+        }
+        log = pathlib.Path(os.environ["WINEPREFIX"], "drive_c", "_tw", "_tw.log")
+        self.addCleanup(shutil.rmtree, log.parent, ignore_errors=True)
+        for units, (starts, archives, opened) in cases.items():
+            with self.subTest(units):
+                log.unlink(missing_ok=True)
+                run = Run("access-violation", "yes", temp_units=units)
+                self.assertEqual([line[:len(start)] for line, start in zip(run.lines, starts)], starts)
+                self.assertEqual(len(run.lines), len(starts), run.lines)
+                self.assertEqual((len(run.archives), run.requests, run.opened), (archives, [], opened))
+                self.assertIn(b"Tarnwick.dll signature: ", log.read_bytes())
 
     def test_a_failure_inside_a_report_starts_no_other(self):
         run = Run("nested")

@@ -80,6 +80,24 @@ void OverflowOnAnotherThread() {
     WaitForSingleObject(CreateThread(nullptr, 0, overflow, nullptr, 0, nullptr), INFINITE);
 }
 
+// Two faults at once, each on a thread of its own with a user who answers No. Both read an address that no page holds.
+void FaultOnTwoThreads() {
+    static Browser s_browser;
+    const auto fault = [](void* address) WINAPI -> DWORD {
+        const Witness user(IDCANCEL);
+        std::vector<Argument> command = {static_cast<const wchar_t*>(address)};
+        return RunGuarded(HostHandler,
+                          [&] { s_browser.tw(static_cast<int>(command.size()), command.data(), nullptr); });
+    };
+    s_browser.Send({L"IsDebug"});  // the first command fills the table of commands, which is not for two threads
+    const CKelHandle threads[] = {
+        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x10), 0, nullptr)),
+        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x20), 0, nullptr)),
+    };
+    for (const CKelHandle& thread : threads)
+        WaitForSingleObject(thread, INFINITE);
+}
+
 // Each at the same depth of the stack, and inside two guards of the DLL.
 void FaultInTurn() {
     static void (*s_fault)();
@@ -155,6 +173,7 @@ const std::map<std::string, void (*)()> kFailures = {
     {"stack-overflow", [] { Greet(Recurse); }},
     {"stack-overflow-on-thread", OverflowOnAnotherThread},
     {"three-faults", FaultInTurn},
+    {"two-threads", FaultOnTwoThreads},
     {"log-held", FaultWithLogHeld},
     {"shared-runtime", AssertBesideSharedRuntime},
     {"after-unload", [] { Browser().Unload(), WriteThroughNull(); }},

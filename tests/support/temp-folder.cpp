@@ -44,3 +44,32 @@ std::string TempFolder::Read(std::wstring_view name) const {
     bytes << file.rdbuf();
     return bytes.str();
 }
+
+namespace {
+
+// In the form that is free of the MAX_PATH limit, which a long folder may pass.
+std::wstring WithoutLimit(const std::wstring& path) {
+    return LR"(\\?\)" + path;
+}
+
+}  // namespace
+
+std::wstring TempFolder::MakeFolderOfLength(size_t units) const {
+    const std::wstring path = Path(std::wstring(units - m_path.size() - 1, L'x'));
+    if (!CreateDirectoryW(WithoutLimit(path).c_str(), nullptr))
+        throw std::runtime_error("cannot make a folder of " + std::to_string(units) + " units");
+    return path;
+}
+
+bool TempFolder::IsEmpty(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((WithoutLimit(folder) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot look into a folder");
+    int entries = 0;
+    do {
+        entries += found.cFileName != std::wstring_view(L".") && found.cFileName != std::wstring_view(L"..");
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries == 0;
+}

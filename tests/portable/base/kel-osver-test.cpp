@@ -118,6 +118,29 @@ TEST_CASE("a temporary folder that cannot be written gives way to one on the Win
     SetEnvironmentVariableW(L"TMP", original);
 }
 
+TEST_CASE("a folder too long for a temporary file's name cannot be written, and gives way to the Windows drive's") {
+    wchar_t original[MAX_PATH];
+    GetTempPathW(MAX_PATH, original);
+    const TempFolder base;
+    // The system's temporary folder comes with a trailing backslash, which counts.
+    const struct {
+        size_t units;
+        bool writable;
+    } cases[] = {{245, true}, {246, false}, {252, false}, {258, false}};
+    for (const auto& c : cases) {
+        CAPTURE(c.units);
+        const std::wstring folder = base.MakeFolderOfLength(c.units);
+        CHECK(KelIsFolderWritable((folder + L"\\").c_str(), L"tw") == c.writable);
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        wchar_t found[MAX_PATH];
+        CHECK(KelGetTempFolder(found, MAX_PATH));
+        CHECK(std::wstring(found) == (c.writable ? folder : L"C:\\_tw"));
+        CHECK(TempFolder::IsEmpty(folder));
+    }
+    CHECK(RemoveDirectoryW(L"C:\\_tw"));
+    SetEnvironmentVariableW(L"TMP", original);
+}
+
 TEST_CASE("an option's value ends at its quote, at a blank or where the buffer is full") {
     const struct {
         const wchar_t* line;

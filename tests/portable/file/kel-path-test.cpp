@@ -2,6 +2,7 @@
 #include "portable/file/kel-path.h"
 
 #include "portable/file/kel-file.h"
+#include "tests/support/temp-folder.h"
 #include "tests/support/test.h"
 
 TEST_CASE("a path is classified, and only an absolute one has a long form") {
@@ -72,4 +73,28 @@ TEST_CASE("the host program and a new temporary file are where they are said to 
     REQUIRE(KelCreateTempFile(nullptr, path, code, text));
     CHECK(KelStartsWith(path, folder + L"\\bvt"));
     CHECK(KelDeleteFile(path, code, text));
+}
+
+TEST_CASE("no temporary file is made in a folder too long for its name") {
+    wchar_t original[MAX_PATH];
+    GetTempPathW(MAX_PATH, original);
+    const TempFolder base;
+    for (const size_t units : {246, 247, 252, 258}) {
+        CAPTURE(units);
+        const std::wstring folder = base.MakeFolderOfLength(units);
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        KelResult code = KelResult::Ok;
+        CKelString path, text;
+        const bool made = KelCreateTempFile(L"bvcrash", path, code, text);
+        CHECK(made == (units == 246));
+        if (made) {
+            CHECK(KelStartsWith(path, CKelString(folder.c_str()) + L"\\bvc"));
+            CHECK(KelDeleteFile(path, code, text));
+        } else {
+            CHECK(text == L"cannot get temp file name: " + KelGetErrorText(ERROR_FILENAME_EXCED_RANGE));
+            CHECK(code == KelResult::BadInput);
+        }
+        CHECK(TempFolder::IsEmpty(folder));
+    }
+    SetEnvironmentVariableW(L"TMP", original);
 }
