@@ -90,6 +90,8 @@ TEST_CASE("each command gives its result and reaches the engine with its argumen
          {L"engine: OnUIEvent recent from the browser"}},
         {{L"OnMessage", L"tab", L"", L"dialogcancel", L"", L""}, true, L"true", {L"engine: the prompt was cancelled"}},
         {{L"OnMessage", L"tab", L"", L"other", L"", L""}, false, L"false"},
+        {{L"OnPromptOpened", L"tab", TwJsFunction()}, true, L"true"},
+        {{L"OnPromptOpened", L"tab", L"text in place of a function"}, true, L"true"},
         {{L"RemoveFrame", L"tab", L"none", true}, true, L"true"},
         {{L"UpdateFrame", L"none", L"top", L"", L"complete"}, true, L"true"},
         {{L"AddFrame", L"none", L"top", true, L"", L"", TwJsFunction()}, false, L"false"},
