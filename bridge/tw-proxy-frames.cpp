@@ -75,8 +75,6 @@ bool CTarnwickProxy::RemoveFrame(const CKelString& browserId, const CKelString& 
     // A sink may meanwhile have had the id given to another frame.
     if (CKelComPtr<CTwBrowserFrameImpl> entered; browser->FindFrame(frameId, entered) && entered.Get() == frame.Get())
         browser->RemoveFrame(frameId);
-    if (frame.Get() == browser->GetTopFrame())
-        frame->SetOwner(browser);
     return true;
 }
 

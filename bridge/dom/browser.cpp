@@ -88,9 +88,18 @@ void CTwBrowserImpl::DropFrames() {
     const CKelComPtr topFrame = std::move(m_topFrame);
     const FrameMap frames = std::move(m_frames);
     for (const auto& entry : frames)
-        entry.value->Reset();
+        entry.value->Drop();
     if (topFrame)
-        topFrame->Reset();
+        topFrame->Drop();
+}
+
+// The top frame may stand under several ids, and stays while one of them does.
+void CTwBrowserImpl::DropUnnamed(CTwBrowserFrameImpl& frame) {
+    for (const auto& entry : m_frames) {
+        if (entry.value.Get() == &frame)
+            return;
+    }
+    frame.Drop();
 }
 
 bool CTwBrowserImpl::FindFrame(const CKelString& id, CKelComPtr<CTwBrowserFrameImpl>& frame) const {
@@ -111,11 +120,21 @@ bool CTwBrowserImpl::CreateFrame(const CKelString& id, bool isTop, CKelComPtr<CT
     if (!KelExpect(frame, kProxyStem, kNoFrame))
         return false;
     frame->SetFrameInfo(callback, this, id);
-    return m_frames.SetAt(id, frame) != nullptr;
+    CKelComPtr<CTwBrowserFrameImpl> replaced;
+    const bool known = FindFrame(id, replaced);
+    if (!m_frames.SetAt(id, frame))
+        return false;
+    if (known && replaced.Get() != frame.Get())
+        DropUnnamed(*replaced.Get());
+    return true;
 }
 
 void CTwBrowserImpl::RemoveFrame(const CKelString& id) {
+    CKelComPtr<CTwBrowserFrameImpl> frame;
+    if (!FindFrame(id, frame))
+        return;
     m_frames.RemoveKey(id);
+    DropUnnamed(*frame.Get());
 }
 
 void CTwBrowserImpl::FindMozillaWindow() {

@@ -38,10 +38,11 @@ public:
 
     // Leaves `frame` alone when the id is unknown.
     [[nodiscard]] bool FindFrame(const CKelString& id, CKelComPtr<CTwBrowserFrameImpl>& frame) const;
-    // Enters under `id` the top frame, reset, when `isTop`; otherwise `frame`, or a new one when that is empty.
+    // Enters under `id` the top frame, reset, when `isTop`; otherwise `frame`, or a new one when that is empty. A frame
+    // that it replaces under no other id is dropped.
     [[nodiscard]] bool CreateFrame(const CKelString& id, bool isTop, CKelComPtr<CTwBrowserFrameImpl>& frame,
                                    CJSCallback* callback);
-    // Takes the id out of the map, and no more.
+    // Takes the id out of the map, and drops its frame when no other id names it.
     void RemoveFrame(const CKelString& id);
 
     // Keeps the previous window when it finds none.
@@ -69,6 +70,7 @@ private:
     bool CreateHelper(CTarnwickProxy* owner);
     bool SiteHelper(CJSCallback* callback);
     void DropFrames();
+    void DropUnnamed(CTwBrowserFrameImpl& frame);
 
     CKelComPtr<CTarnwickProxy> m_owner;  // first, so that it keeps the module loaded until all else has gone
     CTwEngineModule m_engineModule;

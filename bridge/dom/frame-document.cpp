@@ -23,13 +23,14 @@ STDMETHODIMP CTwBrowserFrameImpl::get_frames(IHTMLFramesCollection2** frames) {
     if (!frames)
         return E_POINTER;
     *frames = nullptr;
-    if (!m_owner || !m_isTop)
+    const CTwBrowserImpl* browser = GetBrowser();
+    if (!browser || !m_isTop)
         return S_OK;
     return ComGuard([&] {
         const CKelComPtr children = CComObject<CHTMLFramesCollectionImpl>::Create();
         if (!children)
             return E_OUTOFMEMORY;
-        for (const auto& entry : m_owner->GetFrames()) {
+        for (const auto& entry : browser->GetFrames()) {
             if (entry.value != this && !children->Add(entry.value))
                 return E_OUTOFMEMORY;
         }

@@ -51,7 +51,9 @@ HRESULT CTwBrowserFrameImpl::RunScriptFunction(const CKelString& name, std::span
     const CKelString answer = script->CallFunction(name, texts[0], texts[1], texts[2], texts[3], texts[4]);
     if (name == L"GetInputElements") {
         m_elements.Release();
-        TwBuildElementCollection(answer, m_elements);
+        // A frame that its browser dropped meanwhile answers from empty fields.
+        if (GetBrowser())
+            TwBuildElementCollection(answer, m_elements);
         return S_OK;
     }
     return result ? TwHandOutText(answer, *result) : S_OK;
@@ -60,14 +62,15 @@ HRESULT CTwBrowserFrameImpl::RunScriptFunction(const CKelString& name, std::span
 STDMETHODIMP CTwBrowserFrameImpl::get_ShowToolbar(VARIANT_BOOL* show) {
     if (!show)
         return E_INVALIDARG;
-    const CTarnwickProxy* proxy = m_owner ? m_owner->GetOwner() : nullptr;
+    const CTwBrowserImpl* browser = GetBrowser();
+    const CTarnwickProxy* proxy = browser ? browser->GetOwner() : nullptr;
     return proxy ? TwHandOutFlag(proxy->GetShowToolbar(), *show) : E_FAIL;
 }
 
 STDMETHODIMP CTwBrowserFrameImpl::put_ToolbarShown(VARIANT_BOOL shown) {
     return ComGuard([&] {
-        if (m_owner)
-            m_owner->GetFlags().toolbarShown = shown != VARIANT_FALSE;
+        if (CTwBrowserImpl* browser = GetBrowser())
+            browser->GetFlags().toolbarShown = shown != VARIANT_FALSE;
         return CallBrowserCallbackBool(L"OnShowToolbar", shown != VARIANT_FALSE) ? S_OK : E_FAIL;
     });
 }
@@ -75,9 +78,10 @@ STDMETHODIMP CTwBrowserFrameImpl::put_ToolbarShown(VARIANT_BOOL shown) {
 STDMETHODIMP CTwBrowserFrameImpl::get_ToolbarState(SHORT* state) {
     if (!state)
         return E_INVALIDARG;
-    if (!m_owner)
+    CTwBrowserImpl* browser = GetBrowser();
+    if (!browser)
         return E_FAIL;
-    const CTwBrowserImpl::Flags& flags = m_owner->GetFlags();
+    const CTwBrowserImpl::Flags& flags = browser->GetFlags();
     const TwToolbarState hidden = flags.fullScreen ? kTwToolbarHiddenByFullScreen : kTwToolbarHidden;
     return TwHandOutValue(flags.toolbarShown ? kTwToolbarShown : hidden, *state);
 }
@@ -85,5 +89,6 @@ STDMETHODIMP CTwBrowserFrameImpl::get_ToolbarState(SHORT* state) {
 STDMETHODIMP CTwBrowserFrameImpl::get_PositionFlag(VARIANT_BOOL* flag) {
     if (!flag)
         return E_INVALIDARG;
-    return m_owner ? TwHandOutFlag(m_owner->GetFlags().position, *flag) : E_FAIL;
+    CTwBrowserImpl* browser = GetBrowser();
+    return browser ? TwHandOutFlag(browser->GetFlags().position, *flag) : E_FAIL;
 }

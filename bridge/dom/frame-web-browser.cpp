@@ -34,7 +34,7 @@ STDMETHODIMP CTwBrowserFrameImpl::ShowBrowserBar(VARIANT*, VARIANT* show, VARIAN
         return E_POINTER;
     return ComGuard([&] {
         const CKelComPtr self(this);
-        const CKelComPtr owner(m_owner);
+        const CKelComPtr owner(GetBrowser());
         if (!owner)
             return E_FAIL;
         CTwBrowserImpl::Flags& flags = owner->GetFlags();
@@ -66,7 +66,8 @@ STDMETHODIMP CTwBrowserFrameImpl::get_Name(BSTR* name) {
 STDMETHODIMP CTwBrowserFrameImpl::get_HWND(SHANDLE_PTR* window) {
     if (!window)
         return E_INVALIDARG;
-    return TwHandOutValue(m_owner ? reinterpret_cast<SHANDLE_PTR>(m_owner->GetMozillaWindow()) : 0, *window);
+    const CTwBrowserImpl* browser = GetBrowser();
+    return TwHandOutValue(browser ? reinterpret_cast<SHANDLE_PTR>(browser->GetMozillaWindow()) : 0, *window);
 }
 
 STDMETHODIMP CTwBrowserFrameImpl::get_FullName(BSTR* path) {

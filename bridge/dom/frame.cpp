@@ -69,6 +69,7 @@ void CTwBrowserFrameImpl::SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* ow
         return;
     m_id = id;
     m_owner = owner;
+    m_dropped = false;
     CJSCallback::HandOver(m_callback, callback);
     m_callback = callback;
     m_elements.Release();
@@ -79,16 +80,18 @@ void CTwBrowserFrameImpl::MakeTopFrameOf(CTwBrowserImpl* owner) {
     m_owner = owner;
 }
 
-void CTwBrowserFrameImpl::SetOwner(CTwBrowserImpl* owner) {
-    m_owner = owner;
-}
-
 void CTwBrowserFrameImpl::Reset(CJSCallback* successor) {
     CJSCallback::HandOver(m_callback, successor);
     m_callback.Release();
     m_readyState.Empty();
     m_url.Empty();
     m_elements.Release();
+}
+
+// The page that the engine fills in a dropped frame may be gone, and the browser's script would fill its tab's page.
+void CTwBrowserFrameImpl::Drop() {
+    Reset();
+    m_dropped = true;
 }
 
 void CTwBrowserFrameImpl::HandOver(CJSCallback* successor) const {
@@ -101,7 +104,8 @@ bool CTwBrowserFrameImpl::GetFrameCallback(CKelComPtr<CJSCallback>& callback) co
 }
 
 bool CTwBrowserFrameImpl::GetCallback(CKelComPtr<CJSCallback>& callback) const {
-    callback = m_owner ? m_owner->GetCallback() : nullptr;
+    const CTwBrowserImpl* browser = GetBrowser();
+    callback = browser ? browser->GetCallback() : nullptr;
     return callback != nullptr;
 }
 

@@ -40,10 +40,12 @@ public:
     // Also drops the element collection. A null owner is a fatal assertion.
     void SetFrameInfo(CJSCallback* callback, CTwBrowserImpl* owner, const CKelString& id);
     void MakeTopFrameOf(CTwBrowserImpl* owner);
-    void SetOwner(CTwBrowserImpl* owner);
     // Forgets the page: callback, URL, ready state and elements. The id, the owner and being the top frame stay. The
     // callback's function stays live when `successor` wraps it too.
     void Reset(CJSCallback* successor = nullptr);
+    // Forgets the page and stops asking the browser, until SetFrameInfo: the frame reaches no script. It keeps its
+    // owner, and with it the module, for as long as the engine keeps the frame.
+    void Drop();
     // The callback's function stays live after the frame's end when `successor` wraps it too.
     void HandOver(CJSCallback* successor) const;
 
@@ -116,8 +118,11 @@ protected:
 private:
     HRESULT RunScriptFunction(const CKelString& name, std::span<VARIANT* const> arguments, VARIANT* result);
     HRESULT ReadProperty(const CKelString& name, CKelString& text);
+    // The owner while it holds this frame.
+    CTwBrowserImpl* GetBrowser() const { return m_dropped ? nullptr : m_owner.Get(); }
 
     bool m_isTop = false;
+    bool m_dropped = false;
     CKelComPtr<CTwBrowserImpl> m_owner;
     CKelString m_id;
     CKelComPtr<CJSCallback> m_callback;

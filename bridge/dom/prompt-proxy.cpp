@@ -11,7 +11,7 @@ CTwFirefoxPromptProxyImpl::~CTwFirefoxPromptProxyImpl() = default;
 bool CTwFirefoxPromptProxyImpl::Bind(CJSCallback* callback, CTarnwickProxy* owner) {
     m_owner = owner;
     m_callback = callback;
-    return true;
+    return callback != nullptr;
 }
 
 // Accepting closes the dialog, upon which the engine may drop its last reference while the script still runs.
@@ -20,35 +20,39 @@ HRESULT CTwFirefoxPromptProxyImpl::WithScript(Call&& call) {
     return ComGuard([&] {
         const CKelComPtr self(this);
         const CKelComPtr script(m_callback);
-        return call(script);
+        return call(script.Get());
     });
 }
 
 STDMETHODIMP CTwFirefoxPromptProxyImpl::GetUrl(BSTR* url) {
     if (!url)
         return E_POINTER;
-    return WithScript([&](auto& script) { return TwHandOutText(script->CallGetString(L"GetUrl"), *url); });
+    return WithScript([&](CJSCallback* script) {
+        return TwHandOutText(script ? script->CallGetString(L"GetUrl") : CKelString(), *url);
+    });
 }
 
 STDMETHODIMP CTwFirefoxPromptProxyImpl::GetField(BSTR name, BSTR* value) {
     if (!value)
         return E_POINTER;
-    return WithScript([&](auto& script) {
+    return WithScript([&](CJSCallback* script) {
         CKelString text;
-        return script->CallGetField(name, text) ? TwHandOutText(text, *value) : S_FALSE;
+        return script && script->CallGetField(name, text) ? TwHandOutText(text, *value) : S_FALSE;
     });
 }
 
 STDMETHODIMP CTwFirefoxPromptProxyImpl::PutField(BSTR name, BSTR value) {
-    return WithScript([&](auto& script) {
-        script->CallPutField(name, value);
+    return WithScript([&](CJSCallback* script) {
+        if (script)
+            script->CallPutField(name, value);
         return S_OK;
     });
 }
 
 STDMETHODIMP CTwFirefoxPromptProxyImpl::Accept() {
-    return WithScript([](auto& script) {
-        script->CallAccept();
+    return WithScript([](CJSCallback* script) {
+        if (script)
+            script->CallAccept();
         return S_OK;
     });
 }

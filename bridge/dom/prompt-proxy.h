@@ -9,10 +9,11 @@
 class CJSCallback;
 class CTarnwickProxy;
 
-// Made by CComObject<CTwFirefoxPromptProxyImpl>::Create. A member that needs the script before there is a callback
-// is a fatal assertion, and fails.
+// Made by CComObject<CTwFirefoxPromptProxyImpl>::Create. Without a callback, or with one that is no longer live, each
+// member answers as for a script call that failed.
 class CTwFirefoxPromptProxyImpl : public CComObjectRoot, public IDispatchImpl<IMozPromptDialog> {
 public:
+    // False without a callback: a dialog that no script answers for is not for the engine.
     bool Bind(CJSCallback* callback, CTarnwickProxy* owner);
 
     STDMETHODIMP GetUrl(BSTR* url) override;

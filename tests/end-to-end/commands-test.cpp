@@ -1,6 +1,10 @@
 // Every command of `tw`, as the add-on and the engine see it.
+#include <mshtml.h>
+
 #include <algorithm>
 
+#include "bridge/tw-engine-interfaces.h"
+#include "platform/com-holders.h"
 #include "standins/mozalloc/mozalloc.h"
 #include "tests/support/open-tab.h"
 #include "tw-settings.h"
@@ -86,6 +90,8 @@ TEST_CASE("each command gives its result and reaches the engine with its argumen
          {L"engine: OnUIEvent recent from the browser"}},
         {{L"OnMessage", L"tab", L"", L"dialogcancel", L"", L""}, true, L"true", {L"engine: the prompt was cancelled"}},
         {{L"OnMessage", L"tab", L"", L"other", L"", L""}, false, L"false"},
+        {{L"OnPromptOpened", L"tab", TwJsFunction()}, true, L"true"},
+        {{L"OnPromptOpened", L"tab", L"text in place of a function"}, true, L"true"},
         {{L"RemoveFrame", L"tab", L"none", true}, true, L"true"},
         {{L"UpdateFrame", L"none", L"top", L"", L"complete"}, true, L"true"},
         {{L"AddFrame", L"none", L"top", true, L"", L"", TwJsFunction()}, false, L"false"},
@@ -225,6 +231,68 @@ TEST_CASE("a frame or a browser renewed with the function that it had is still s
         REQUIRE(browser.Send({L"OnMessage", L"tab", L"", L"command", L"CheckForms", L""}));
         const Lines steps = browser.TakeSteps();
         CHECK(std::ranges::count(steps, c.served) == 1);
+        REQUIRE(browser.Send({L"Uninitialize"}));
+    }
+}
+
+// As an engine might, keeps the frame of the last event that it heard, and fills it after the commands.
+TEST_CASE("a frame that its browser has dropped reaches no script, and one that it holds is served as before") {
+    Browser browser;
+    const Answers form = {{L"GetInputElements", FieldList({{L"user", L"text"}})}};
+    const auto script = [&](const wchar_t* name) { return browser.Script(name, form); };
+    const auto addChild = [&](TwJsFunction function) {
+        return std::vector<Argument>{L"AddFrame", L"tab", L"c", false, L"http://c/", L"complete", function};
+    };
+    const struct {
+        std::vector<std::vector<Argument>> commands;
+        std::wstring served;  // the script that the kept frame reaches, if any
+    } cases[] = {
+        {{addChild(script(L"c")), {L"RemoveFrame", L"tab", L"c", true}}, L""},
+        {{{L"RemoveFrame", L"tab", L"top", true}}, L""},
+        {{addChild(script(L"c")), {L"RemoveBrowser", L"tab"}}, L""},
+        {{addChild(TwJsFunction())}, L"tab"},
+        {{addChild(script(L"c")), {L"RemoveFrame", L"tab", L"c", true}, addChild(script(L"again"))}, L"again"},
+        {{{L"RemoveFrame", L"tab", L"top", true},
+          {L"AddFrame", L"tab", L"next", true, L"http://next/", L"complete", script(L"next")}},
+         L"next"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(&c - cases);
+        REQUIRE(browser.Send({L"Initialize", false}));
+        REQUIRE(browser.Send({L"AddBrowser", L"tab", script(L"tab")}));
+        REQUIRE(browser.Send({L"AddFrame", L"tab", L"top", true, L"http://top/", L"complete", script(L"top")}));
+        CComRef<IUnknown> kept;
+        browser.onStep = [&](const std::wstring& step, IUnknown* subject) {
+            if (subject && step.starts_with(L"event: "))
+                kept = CComRef(subject);
+        };
+        for (const auto& command : c.commands)
+            REQUIRE(browser.Send(command));
+        browser.onStep = nullptr;
+        browser.TakeSteps();
+
+        REQUIRE(kept);
+        CComRef<ITarnwickJSHost> host;
+        CComRef<IHTMLDocument2> document;
+        REQUIRE(SUCCEEDED(kept->QueryInterface(IID_ITarnwickJSHost, reinterpret_cast<void**>(host.Put()))));
+        REQUIRE(SUCCEEDED(kept->QueryInterface(__uuidof(IHTMLDocument2), reinterpret_cast<void**>(document.Put()))));
+        CComVariant name(L"user"), password(L"secret");
+        const HRESULT filled = host->CallScriptFunction(CComBSTR(L"SetFieldValue"), 0, &name, &password, nullptr,
+                                                        nullptr, nullptr, nullptr);
+        const HRESULT read = host->CallScriptFunction(CComBSTR(L"GetInputElements"), 0, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr);
+        CComRef<IHTMLElementCollection> fields;
+        CHECK(document->get_all(fields.Put()) == S_OK);
+        const bool served = !c.served.empty();
+        CHECK(browser.TakeSteps() == (served ? Lines{L"script " + c.served + LR"(: SetFieldValue("user", "secret"))",
+                                                     L"script " + c.served + L": GetInputElements()"}
+                                             : Lines{}));
+        CHECK(filled == (served ? S_OK : E_FAIL));
+        CHECK(read == (served ? S_OK : E_FAIL));
+        CHECK(bool(fields) == served);
+        host = {};
+        document = {};
+        kept = {};
         REQUIRE(browser.Send({L"Uninitialize"}));
     }
 }

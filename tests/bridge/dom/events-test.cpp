@@ -34,7 +34,7 @@ private:
 
 CKelComPtr<CTwFirefoxPromptProxyImpl> MakeDialog(CJSCallback* script) {
     const CKelComPtr<CTwFirefoxPromptProxyImpl> dialog = CComObject<CTwFirefoxPromptProxyImpl>::Create();
-    CHECK(dialog->Bind(script, nullptr));
+    CHECK(dialog->Bind(script, nullptr) == (script != nullptr));
     return dialog;
 }
 
@@ -126,16 +126,49 @@ TEST_CASE_FIXTURE(Scripts, "a dialog passes its members on to its script") {
     CHECK(dialog->GetUrl(nullptr) == E_POINTER);
     CHECK(dialog->GetField(name, nullptr) == E_POINTER);
     CHECK(TakeCalls() == L"D(GetUrl)D(GetField,login)D(PutField,login,answer)D(Accept)");
-
-    onCall = [](auto&) { return false; };
-    BSTR untouched = name;
-    CHECK(dialog->GetField(name, &untouched) == S_FALSE);
-    CHECK(untouched == name.Get());
-    CHECK(Get(dialog, &IMozPromptDialog::GetUrl) == L"");
 }
 
-TEST_CASE("the fatal assertion of a dialog without a script ends its member with a failure") {
+TEST_CASE_FIXTURE(Scripts,
+                  "a dialog whose script fails, is withdrawn or is missing answers as a failed call, quietly") {
+    const std::function<CKelComPtr<CTwFirefoxPromptProxyImpl>()> dialogs[] = {
+        [&] {
+            onCall = [](auto&) { return false; };
+            return MakeDialog(Callback<L'D'>());
+        },
+        [&] {
+            const auto dialog = MakeDialog(Callback<L'W'>());
+            // Another callback over the same function withdraws it as it goes.
+            Callback<L'W'>();
+            return dialog;
+        },
+        [&] { return MakeDialog(nullptr); },
+    };
     AssertRecorder recorder(AssertRecorder::OnFatal::Throw);
-    CHECK(MakeDialog(nullptr)->Accept() == E_FAIL);
-    CHECK(recorder.Take() == "kel-base:1061!");
+    for (const auto& make : dialogs) {
+        CAPTURE(&make - dialogs);
+        const auto dialog = make();
+        const CComBSTR name(L"login");
+        BSTR untouched = name;
+        CHECK(Get(dialog, &IMozPromptDialog::GetUrl) == L"");
+        CHECK(dialog->GetField(name, &untouched) == S_FALSE);
+        CHECK(untouched == name.Get());
+        CHECK(dialog->PutField(name, name) == S_OK);
+        CHECK(dialog->Accept() == S_OK);
+    }
+    CHECK(recorder.Take() == "");
+}
+
+TEST_CASE_FIXTURE(Scripts, "a prompt reaches the top frame's listeners only with a script") {
+    const Engine engine;
+    const CKelComPtr<CTarnwickProxy> proxy = new CTarnwickProxy;
+    REQUIRE(proxy->AddBrowser(L"tab", Callback<L'B'>()));
+    CKelComPtr<CTwBrowserImpl> browser;
+    REQUIRE(proxy->FindBrowser(L"tab", browser));
+    const CKelComPtr<Listener> listener = CComObject<Listener>::Create();
+    Connect(browser->GetTopFrame(), IID_IMozPromptDialogListener, listener);
+    CHECK_FALSE(proxy->OnPromptOpened(L"tab", nullptr));
+    CHECK(listener->heard.empty());
+    CHECK(proxy->OnPromptOpened(L"tab", Callback<L'D'>()));
+    CHECK(listener->heard == "opened ");
+    proxy->Uninitialize();
 }

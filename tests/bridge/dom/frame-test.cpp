@@ -68,21 +68,53 @@ TEST_CASE_FIXTURE(Page, "null out-pointers are refused") {
     CHECK(recorder.Take() == "tw-firefox-proxy:1631");
 }
 
-TEST_CASE_FIXTURE(Scripts, "a frame without a browser fails where it needs one") {
-    const CKelComPtr<CTwBrowserFrameImpl> frame = CComObject<CTwBrowserFrameImpl>::Create();
-    AssertRecorder recorder;
-    frame->SetFrameInfo(Callback<L'C'>(), nullptr, L"id");
-    CHECK(recorder.Take() == "tw-firefox-proxy:1216!");
-    SHORT value;
-    CComVariant show(true);
-    for (const HRESULT result :
-         {CallScript(frame, L"Fill"), frame->get_ShowToolbar(&value), frame->get_ToolbarState(&value),
-          frame->get_PositionFlag(&value), frame->put_ToolbarShown(VARIANT_TRUE),
-          frame->ShowBrowserBar(nullptr, &show, nullptr), frame->Navigate(nullptr, nullptr, nullptr, nullptr, nullptr),
-          frame->Read(L"browser-content-rect", &show, nullptr)})
-        CHECK(result == E_FAIL);
-    CHECK(CallScript(frame, L"ResetInputElements") == S_OK);
-    CHECK(Get(frame, &IWebBrowser2::get_HWND) == 0);
+TEST_CASE("a frame without a browser, or one that its browser has dropped, fails where it needs one") {
+    const std::function<CKelComPtr<CTwBrowserFrameImpl>(Page&)> strays[] = {
+        [](Page&) {
+            const CKelComPtr<CTwBrowserFrameImpl> frame = CComObject<CTwBrowserFrameImpl>::Create();
+            AssertRecorder recorder;
+            frame->SetFrameInfo(Page::Callback<L'C'>(), nullptr, L"id");
+            CHECK(recorder.Take() == "tw-firefox-proxy:1216!");
+            return frame;
+        },
+        [](Page& page) {
+            page.browser->RemoveFrame(L"child");
+            return page.child;
+        },
+        [](Page& page) {
+            page.browser->RemoveFrame(L"top");
+            return page.top;
+        },
+        [](Page& page) {
+            CKelComPtr<CTwBrowserFrameImpl> replacement;
+            CHECK(page.browser->CreateFrame(L"child", false, replacement, nullptr));
+            return page.child;
+        },
+        [](Page& page) {
+            const CKelComPtr frame = page.child;
+            page.Close();
+            return frame;
+        },
+    };
+    for (const auto& stray : strays) {
+        CAPTURE(&stray - strays);
+        Page page;
+        const CKelComPtr<CTwBrowserFrameImpl> frame = stray(page);
+        SHORT value;
+        CComVariant show(true);
+        for (const HRESULT result :
+             {CallScript(frame, L"Fill"), frame->get_ShowToolbar(&value), frame->get_ToolbarState(&value),
+              frame->get_PositionFlag(&value), frame->put_ToolbarShown(VARIANT_TRUE),
+              frame->ShowBrowserBar(nullptr, &show, nullptr),
+              frame->Navigate(nullptr, nullptr, nullptr, nullptr, nullptr),
+              frame->Read(L"browser-content-rect", &show, nullptr),
+              frame->Read(L"browser-selection-text", &show, nullptr)})
+            CHECK(result == E_FAIL);
+        CHECK(CallScript(frame, L"ResetInputElements") == S_OK);
+        CHECK(Get(frame, &IWebBrowser2::get_HWND) == 0);
+        CHECK_FALSE(Get(frame, &IHTMLWindow2::get_frames));
+        CHECK(page.TakeCalls() == L"");
+    }
 }
 
 TEST_CASE_FIXTURE(Page, "a script function gets the texts before the first null argument") {
@@ -120,6 +152,16 @@ TEST_CASE_FIXTURE(Page, "the document's elements last from one field list to the
         end();
         CHECK_FALSE(Get(child, &IHTMLDocument2::get_all));
     }
+}
+
+TEST_CASE_FIXTURE(Page, "a frame that is dropped while its script lists the fields keeps none of them") {
+    answer = L"{fields: [{sTagName: 'input'}]}";
+    onCall = [&](auto&) {
+        browser->RemoveFrame(L"child");
+        return true;
+    };
+    CHECK(CallScript(child, L"GetInputElements") == S_OK);
+    CHECK_FALSE(Get(child, &IHTMLDocument2::get_all));
 }
 
 TEST_CASE_FIXTURE(Page, "navigation goes to the browser's script, in a new window for _blank only") {

@@ -37,11 +37,11 @@ TEST_CASE_FIXTURE(Tab, "a frame that takes over an id during the old one's unloa
 }
 
 TEST_CASE_FIXTURE(Tab, "no script is called once an Uninitialize has returned, even one from inside another") {
-    const CKelComPtr top(browser->GetTopFrame());
+    const CKelComPtr script(browser->GetCallback());
     onSetSite = [&](IUnknown*) {
-        CHECK(top->CallBrowserCallback(L"Before"));
+        CHECK(script->CallString(L"Before"));
         CHECK(proxy->Uninitialize());
-        CHECK_FALSE(top->CallBrowserCallback(L"After"));
+        CHECK_FALSE(script->CallString(L"After"));
         return S_OK;
     };
     proxy->Uninitialize();
