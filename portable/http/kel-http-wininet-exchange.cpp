@@ -148,7 +148,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnFailedSend() {
         return GiveServerCredentials();
     if (status == kKelHttpMovedPermanently || status == kKelHttpFound)
         return OnRedirect();
-    return Fail(status == kKelHttpNoStatus ? KelResult::Io : KelResult::Protocol, m_verdict);
+    return Fail(status == kKelHttpNoStatus ? m_sendCode : KelResult::Protocol, m_verdict);
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveServerCredentials() {

@@ -39,5 +39,6 @@ private:
     bool m_bodyDropped = false;       // by a redirect that turned the request into a GET
     bool m_certificatesOffered = false;
     DWORD m_sendError = ERROR_SUCCESS;
-    CKelString m_verdict;  // what the server or WinINet said of this attempt
+    KelResult m_sendCode = KelResult::Ok;  // what m_sendError means, when there is no answer to tell more
+    CKelString m_verdict;                  // what the server or WinINet said of this attempt
 };

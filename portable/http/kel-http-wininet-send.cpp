@@ -124,8 +124,7 @@ bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
     if (succeeded)
         return true;
     m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
-    KelResult ignored = KelResult::Ok;
-    return KelWinInetErrorText(ignored, m_verdict);
+    return KelWinInetErrorText(m_sendCode, m_verdict);
 }
 
 bool CKelHttpWinInetExchange::OfferCertificates() {
