@@ -1,4 +1,4 @@
-// Redirects of a WinINet request that carries secrets, which the client follows in WinINet's place.
+// Redirects over WinINet, which the client follows in WinINet's place, of a request that carries secrets.
 #include "tests/portable/http/http-call.h"
 
 #include "tests/support/peer-environment.h"
