@@ -44,9 +44,16 @@ bool CKelHttpWinInetExchange::ReadHead() {
     CKelString value;
     CKelString error;
     CKelStringA statusLine;
-    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
-        !KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
-        return KelFail(m_code, m_text, KelResult::Protocol, error);
+    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error)) {
+        if (!KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
+            return KelFail(m_code, m_text, KelResult::Protocol, error);
+        // WinINet takes any version, and hands it on in the status line that it writes again from what it read. Without
+        // an answer the line is empty, and the status below says so.
+        int32_t status = kKelHttpNoStatus;
+        CKelStringA reason;
+        if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
+            return false;
+    }
     // Chunks overrule a length.
     if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error) && value.CompareNoCase(L"chunked") == 0)
         length = kKelHttpUnknownLength;
