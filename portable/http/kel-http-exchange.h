@@ -31,7 +31,6 @@ protected:
 
     // Makes the location the target of the next attempt, and connects when it is on another server.
     bool FollowRedirect(const CKelString& location, const CKelString& unparsableText);
-    bool CarriesSecrets() const;
 
     CKelHttpConnection& m_connection;
     CKelHttpTransaction& m_transaction;

@@ -168,8 +168,12 @@ bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHtt
     reason.Empty();
     headers.RemoveAll();
     CKelStringA line;
-    if (!KelHttpReceiveHeader(socket, bodyLength, headers, line, close, code, text))
-        return false;
+    return KelHttpReceiveHeader(socket, bodyLength, headers, line, close, code, text) &&
+           KelHttpParseStatusLine(line, status, reason, code, text);
+}
+
+bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelStringA& reason, KelResult& code,
+                            CKelString& text) {
     return ParseStatusLine(line.GetView(), status, reason) ||
            KelFail(code, text, KelResult::Protocol, KelFormat(L"Bad HTTP header Status-Line: '%S'", line.GetString()));
 }

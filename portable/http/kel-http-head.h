@@ -24,6 +24,10 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
                                               int32_t& status, CKelStringA& reason, bool& close, KelResult& code,
                                               CKelString& text);
 
+// The code and the reason phrase of a line "HTTP/1.x", blank, code, and a blank before any reason.
+[[nodiscard]] bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelStringA& reason,
+                                          KelResult& code, CKelString& text);
+
 // The same rules for a head that WinINet has read, and whose chunks and connection it looks after itself.
 [[nodiscard]] bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
                                           int64_t& bodyLength, CKelString& text);

@@ -58,11 +58,6 @@ bool CKelHttpExchange::MoveTo(const KelHttpTarget& server, const CKelString& loc
     return KelFailIn(L"when redirecting: ", m_text);
 }
 
-bool CKelHttpExchange::CarriesSecrets() const {
-    return !m_connection.userName.IsEmpty() || !m_connection.password.IsEmpty() ||
-           WithoutSecretLines(m_headerLines).GetLength() != m_headerLines.GetLength();
-}
-
 void CKelHttpExchange::DropSecrets(bool leavesTls) {
     m_connection.userName.Empty();
     m_connection.password.Empty();

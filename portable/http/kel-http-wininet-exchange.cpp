@@ -5,7 +5,6 @@
 
 #include "portable/file/kel-file.h"
 #include "portable/http/kel-http-head.h"
-#include "portable/net/kel-url.h"
 
 namespace {
 
@@ -13,6 +12,10 @@ namespace {
 CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, const CKelString& location) {
     const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
                                       server.port, target.GetString());
+    // Wine's combination overruns its buffers of INTERNET_MAX_URL_LENGTH units: it crashes, or answers with the root
+    // of the base. What it makes is at most a slash longer than its two parts.
+    if (base.GetLength() + location.GetLength() + 1 >= static_cast<int>(INTERNET_MAX_URL_LENGTH))
+        return {};
     CKelString url;
     DWORD room = base.GetLength() + location.GetLength() + 2;
     wchar_t* const buffer = url.GetBuffer(static_cast<int>(room));
@@ -41,9 +44,16 @@ bool CKelHttpWinInetExchange::ReadHead() {
     CKelString value;
     CKelString error;
     CKelStringA statusLine;
-    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
-        !KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
-        return KelFail(m_code, m_text, KelResult::Protocol, error);
+    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error)) {
+        if (!KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
+            return KelFail(m_code, m_text, KelResult::Protocol, error);
+        // WinINet takes any version, and hands it on in the status line that it writes again from what it read. Without
+        // an answer the line is empty, and the status below says so.
+        int32_t status = kKelHttpNoStatus;
+        CKelStringA reason;
+        if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
+            return false;
+    }
     // Chunks overrule a length.
     if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error) && value.CompareNoCase(L"chunked") == 0)
         length = kKelHttpUnknownLength;
@@ -120,9 +130,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnStatus() {
     case kKelHttpSeeOther:
     case kKelHttpTemporaryRedirect:
     case kKelHttpPermanentRedirect:
-        if (m_redirectsAreOurs)
-            return OnRedirect();
-        break;
+        return OnRedirect();
     case kKelHttpUnauthorized:
     case kKelHttpForbidden:
         return GiveServerCredentials();
@@ -148,7 +156,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnFailedSend() {
         return GiveServerCredentials();
     if (status == kKelHttpMovedPermanently || status == kKelHttpFound)
         return OnRedirect();
-    return Fail(status == kKelHttpNoStatus ? KelResult::Io : KelResult::Protocol, m_verdict);
+    return Fail(status == kKelHttpNoStatus ? m_sendCode : KelResult::Protocol, m_verdict);
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveServerCredentials() {
@@ -196,9 +204,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
         return Fail(KelResult::Protocol, unusable);
     m_request.Close();
     m_connection.winInetConnection.Close();
-    const CKelString url = m_redirectsAreOurs ? ResolveLocation(m_connection.current, m_target, location)
-                                              : KelUrlUnescape(CKelStringA(location));
-    if (!FollowRedirect(url, unusable))
+    if (!FollowRedirect(ResolveLocation(m_connection.current, m_target, location), unusable))
         return Outcome::Failed;
     TakeRedirectedMethod();
     return AgainFirstBecause(KelFormat(L"Redirecting (code %d)", m_transaction.status));

@@ -1,4 +1,4 @@
-// The exchange over WinINet, which looks after proxies, cookies, keep-alive and most redirects itself.
+// The exchange over WinINet, which looks after proxies, cookies and keep-alive itself.
 #pragma once
 
 #include "portable/http/kel-http-exchange.h"
@@ -35,9 +35,9 @@ private:
     void TakeRedirectedMethod();
 
     CKelInternetHandle m_request;
-    bool m_redirectsAreOurs = false;  // for a request with secrets, which WinINet would take to any host
-    bool m_bodyDropped = false;       // by a redirect that turned the request into a GET
+    bool m_bodyDropped = false;  // by a redirect that turned the request into a GET
     bool m_certificatesOffered = false;
     DWORD m_sendError = ERROR_SUCCESS;
-    CKelString m_verdict;  // what the server or WinINet said of this attempt
+    KelResult m_sendCode = KelResult::Ok;  // what m_sendError means, when there is no answer to tell more
+    CKelString m_verdict;                  // what the server or WinINet said of this attempt
 };

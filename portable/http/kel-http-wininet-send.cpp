@@ -21,13 +21,12 @@ void CloseStore(HCERTSTORE store) {
 }  // namespace
 
 bool CKelHttpWinInetExchange::OpenRequest() {
-    // WinINet would take the secrets along to any host.
-    m_redirectsAreOurs = CarriesSecrets();
+    // WinINet would take secrets along to any host, and follows redirects without end.
     const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
                         INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS |
-                        INTERNET_FLAG_NO_UI | (m_connection.useCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
-                        (m_connection.current.ssl ? INTERNET_FLAG_SECURE : 0) |
-                        (m_redirectsAreOurs ? INTERNET_FLAG_NO_AUTO_REDIRECT : 0);
+                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                        (m_connection.useCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
+                        (m_connection.current.ssl ? INTERNET_FLAG_SECURE : 0);
     const wchar_t* acceptTypes[] = {L"*/*", nullptr};
     m_request.Attach(HttpOpenRequestW(m_connection.winInetConnection.Get(), CKelString(m_method), CKelString(m_target),
                                       nullptr, nullptr, acceptTypes, flags,
@@ -124,8 +123,7 @@ bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
     if (succeeded)
         return true;
     m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
-    KelResult ignored = KelResult::Ok;
-    return KelWinInetErrorText(ignored, m_verdict);
+    return KelWinInetErrorText(m_sendCode, m_verdict);
 }
 
 bool CKelHttpWinInetExchange::OfferCertificates() {

@@ -53,3 +53,9 @@ class Authority:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.issue(**certificate))
         return context
+
+    def self_signed_context(self):
+        """For a scripted TLS server whose certificate is the root itself."""
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.root, self._key)
+        return context

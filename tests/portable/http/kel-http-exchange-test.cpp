@@ -227,8 +227,7 @@ TEST_CASE("secrets follow a redirect to another port of their host, and not to a
     }
 }
 
-// Wine's WinINet follows no 308 and drops the body on a 307, so only the cases with secrets hold every row.
-TEST_CASE("over WinINet, a redirect of a request with secrets is followed with the method that WinINet would use") {
+TEST_CASE("over WinINet, a redirect is followed by the client, with the method that WinINet would use") {
     const struct {
         const char* method;
         const char* status;
@@ -243,27 +242,22 @@ TEST_CASE("over WinINet, a redirect of a request with secrets is followed with t
         {"POST", "308 Moved", "POST /next HTTP/1.1", "form"},
     };
     for (const auto& c : cases) {
-        CAPTURE(std::string(c.method) + " " + c.status);
-        const ScriptedServer second{kHello};
-        const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
-        HttpCall call(first.Url(), Transport::WinInet);
-        call.transaction.requestBody = "form";
-        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
-        CHECK(call.Perform(c.method) == "ok");
-        REQUIRE(second.Requests().size() == 1);
-        CHECK(second.Requests().at(0).Line() == c.line);
-        CHECK(second.Requests().at(0).body == c.body);
-        CHECK(second.Requests().at(0).Header("Authorization") == "Bearer 1");
-        CHECK_HAS(call.log, "Redirecting to ");
+        for (const std::string secret : {"", "Bearer 1"}) {
+            CAPTURE(std::string(c.method) + " " + c.status + " " + secret);
+            const ScriptedServer second{kHello};
+            const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
+            HttpCall call(first.Url(), Transport::WinInet);
+            call.transaction.requestBody = "form";
+            if (!secret.empty())
+                call.transaction.headerLines = CKelStringA(std::string_view("Authorization: " + secret + "\r\n"));
+            CHECK(call.Perform(c.method) == "ok");
+            REQUIRE(second.Requests().size() == 1);
+            CHECK(second.Requests().at(0).Line() == c.line);
+            CHECK(second.Requests().at(0).body == c.body);
+            CHECK(second.Requests().at(0).Header("Authorization") == secret);
+            CHECK_HAS(call.log, "Redirecting to ");
+        }
     }
-
-    const ScriptedServer second{kHello};
-    const ScriptedServer first{RedirectTo(second.Url("/next"), "303 See Other")};
-    HttpCall call(first.Url(), Transport::WinInet);
-    call.transaction.requestBody = "form";
-    CHECK(call.Perform("POST") == "ok");
-    CHECK(second.Requests().at(0).Line() == "GET /next HTTP/1.1");
-    CHECK(call.log.find("Redirecting to ") == std::string::npos);
 }
 
 TEST_CASE("a redirect that cannot be followed fails") {
@@ -283,12 +277,62 @@ TEST_CASE("a redirect that cannot be followed fails") {
     }
 }
 
-TEST_CASE("redirects in a circle share one connection and end after five attempts") {
+// Each is longer than a field of the URL record, or than a line that our own head reader takes. WinINet would read the
+// relative ones into URLs of 2,084 and 2,085 characters, which overrun the buffers of Wine's URL functions.
+TEST_CASE("a location that the client cannot hold whole is refused on both transports, and not followed in part") {
+    const Transport transport = EachTransport();
+    const std::string many(3000, 'x');
+    const auto relative = [](size_t size) {
+        return [size](const std::string& origin) { return "/" + std::string(size - origin.size() - 1, 'x'); };
+    };
+    const std::function<std::string(const std::string&)> locations[] = {
+        [&](const std::string& origin) { return origin + "/" + many; },
+        [&](const std::string& origin) { return origin + "/?" + many; },
+        [&](const std::string& origin) { return "http://" + many + "@" + origin.substr(7) + "/"; },
+        [](const std::string&) { return "/" + std::string(9000, 'x'); },
+        [](const std::string& origin) { return origin + "/" + std::string(8000 - origin.size() - 1, 'x'); },
+        relative(2084),
+        relative(2085),
+    };
+    for (const auto& location : locations) {
+        const ScriptedServer* self = nullptr;
+        // Closed, since our own client reads to its end what follows a head that it refuses.
+        const ScriptedServer server([&](const ScriptedRequest& request) {
+            if (request.Line() != "GET /first HTTP/1.1")
+                return kHello;
+            ScriptedReply redirect = RedirectTo(location(self->Url("")));
+            redirect.then = Then::Close;
+            return redirect;
+        });
+        self = &server;
+        CAPTURE(location(server.Url("")).substr(0, 40));
+        CHECK(HttpCall(server.Url("/first"), transport).Perform().substr(0, 3) == "7: ");
+        CHECK(server.Requests().size() == 1);
+    }
+}
+
+TEST_CASE("redirects in a circle end after five attempts on both transports, within a host or between two") {
+    const Transport transport = EachTransport();
+    const std::string failure =
+        std::string("7: ") + (transport == Transport::Socket ? "[redirecting]: " : "Redirecting (code 302)") +
+        "; Too many send-receive attempts, please report to " + Printable(CKelString(kSupportAddress).GetView());
+    for (const char* other : {"127.0.0.1", "127.0.0.2"}) {
+        CAPTURE(std::string(other));
+        const ScriptedServer* back = nullptr;
+        const ScriptedServer there([&back](const ScriptedRequest&) { return RedirectTo(back->Url()); },
+                                   ScriptedServer::Mode::Ordinary, other);
+        const ScriptedServer here([&there](const ScriptedRequest&) { return RedirectTo(there.Url()); });
+        back = &here;
+        CHECK(HttpCall(here.Url(), transport).Perform() == failure);
+        CHECK(here.Requests().size() + there.Requests().size() == 5);
+    }
+
+    // Within one server, over the connection that the first attempt opened.
     const ScriptedServer server([&server](const ScriptedRequest&) { return RedirectTo(server.Url()); });
-    CHECK(HttpCall(server.Url()).Perform() == "7: [redirecting]: ; Too many send-receive attempts, please report to " +
-                                                  Printable(CKelString(kSupportAddress).GetView()));
-    CHECK(server.Requests().size() == 5);
-    CHECK(server.Requests().back().connection == 0);
+    CHECK(HttpCall(server.Url(), transport).Perform() == failure);
+    REQUIRE(server.Requests().size() == 5);
+    if (transport == Transport::Socket)
+        CHECK(server.Requests().back().connection == 0);
 }
 
 TEST_CASE("the log shows no credential, ticket or cookie") {
@@ -308,7 +352,6 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     CHECK_MESSAGE(call.log.find("secret") == std::string::npos, call.log);
 }
 
-// With secrets, so that the client follows the redirects of WinINet too.
 TEST_CASE("the log shows no password of a URL, in a location, another header or an error") {
     const Transport transport = EachTransport();
     const ScriptedServer target{
@@ -328,7 +371,6 @@ TEST_CASE("the log shows no password of a URL, in a location, another header or 
         CAPTURE(c.location);
         const ScriptedServer server{RedirectTo(c.location)};
         HttpCall call(server.Url(), transport);
-        call.transaction.headerLines = "Authorization: Bearer 1\r\n";
         static_cast<void>(call.Perform());
         for (const std::string& line : c.logged)
             CHECK_HAS(call.log, line);

@@ -1,4 +1,4 @@
-// The heads that our own socket sends and accepts.
+// The heads that our own socket sends, and those that the client accepts.
 #include "tests/portable/http/http-call.h"
 
 #include "portable/base/kel-osver.h"
@@ -72,6 +72,17 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
         const ScriptedServer server{c.reply};
         CHECK(HttpCall(server.Url()).Perform() == c.failure);
         CHECK(server.Requests().size() == 1);
+    }
+}
+
+// WinINet takes any version, but hands it on in the head's first line. Without "HTTP" in front, it takes the answer
+// for one without a head, and then shows no sign of it.
+TEST_CASE("a status line of another protocol or version is refused on both transports") {
+    const Transport transport = EachTransport();
+    for (const std::string line :
+         {"HTTP/2 200 OK", "HTTP/2.0 200 OK", "HTTPS/1.1 200 OK", "HTTP 200 OK", "HTTP/1.10 200 OK"}) {
+        const ScriptedServer server{{line + "\r\nContent-Length: 5\r\n\r\nhello", Then::Close}};
+        CHECK(HttpCall(server.Url(), transport).Perform() == "7: Bad HTTP header Status-Line: '" + line + "'");
     }
 }
 

@@ -1,37 +1,8 @@
-// Redirects of a WinINet request that carries secrets, which the client follows in WinINet's place.
+// Redirects over WinINet, which the client follows in WinINet's place, of a request that carries secrets.
 #include "tests/portable/http/http-call.h"
 
-#include <wincrypt.h>
-
-#include <fstream>
-
 #include "tests/support/peer-environment.h"
-
-namespace {
-
-// WinINet believes the system's store only.
-class TrustedRoot {
-public:
-    TrustedRoot() {
-        const std::string pem(std::istreambuf_iterator<char>(std::ifstream(getenv("TRUSTED_ROOT")).rdbuf()), {});
-        std::vector<BYTE> der(pem.size());
-        DWORD size = der.size();
-        REQUIRE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr));
-        REQUIRE(CertAddEncodedCertificateToStore(m_store, X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_NEW,
-                                                 &m_root));
-        REQUIRE(CertControlStore(m_store, 0, CERT_STORE_CTRL_COMMIT, nullptr));
-    }
-    ~TrustedRoot() {
-        CertDeleteCertificateFromStore(m_root);
-        CertCloseStore(m_store, 0);
-    }
-
-private:
-    const HCERTSTORE m_store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-    PCCERT_CONTEXT m_root = nullptr;
-};
-
-}  // namespace
+#include "tests/support/trusted-root.h"
 
 TEST_CASE(
     "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
