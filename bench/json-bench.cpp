@@ -31,6 +31,15 @@ BenchWork ParseFields(int count) {
     };
 }
 
+// One field whose value is `count` units: the text between quotes, or the digits of a number.
+BenchWork ParseValue(const wchar_t* quote, wchar_t unit, int count) {
+    return [list = L"{fields: [{sValue: " + (quote + CKelString(unit, count) + quote) + L" }]}"] {
+        CKelJsonPtr root;
+        CKelString text;
+        BenchRequire(KelJsonParse(list, root, text), "the value is read");
+    };
+}
+
 void MeasureJson() {
     constexpr int kFields = 10000;
     constexpr int kRounds = 15;
@@ -40,6 +49,12 @@ void MeasureJson() {
     ReportTimes("KelJsonParse, 10,000 fields / nlohmann::json", ParseFields(kFields), yardstick, 2.0, kRounds);
     ReportTimes("KelJsonParse, 10,000 fields / 1,000 fields", ParseFields(kFields), ParseFields(kFields / 10), 12.0,
                 kRounds);
+
+    constexpr int kUnits = 16000000;
+    ReportTimes("KelJsonParse, a text of 16,000,000 units / 1,600,000", ParseValue(L"'", L'x', kUnits),
+                ParseValue(L"'", L'x', kUnits / 10), 12.0);
+    ReportTimes("KelJsonParse, a number of 16,000,000 digits / 1,600,000", ParseValue(L"", L'7', kUnits),
+                ParseValue(L"", L'7', kUnits / 10), 12.0);
 }
 
 const Bench kJson("json", MeasureJson);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iterator>
 
@@ -55,44 +56,47 @@ bool ReadPastBlanks(CKelTextReader& reader, wchar_t& unit, CKelString& text) {
     return false;
 }
 
-// Gathers units on the stack, so that a short text costs one allocation and a long one grows by doubling.
+// Gathers units on the stack, so that a short text costs one allocation and a long one grows by doubling. Growing by
+// less would copy the whole text again at each step, so the text is given up when the doubled room cannot be had.
+template <class Char>
 class CTextBuilder {
 public:
-    explicit CTextBuilder(CKelString& target) : m_target(target) {}
+    CTextBuilder(CKelStringT<Char>& target, CKelString& text) : m_target(target), m_text(text) {}
 
-    void Add(wchar_t unit) {
-        if (m_count == std::ssize(m_units))
-            Spill();
+    // False, with the text for exhausted memory, when the unit cannot be kept.
+    [[nodiscard]] bool Add(Char unit) {
+        if (m_count == std::ssize(m_units) && !Spill())
+            return false;
         m_units[m_count++] = unit;
+        return true;
     }
 
-    [[nodiscard]] bool Finish(CKelString& text) {
-        Flush();
-        return m_target.GetLength() == m_flushed || KelFailForMemory(text);
-    }
+    [[nodiscard]] bool Finish() { return Flush(); }
 
 private:
-    void Spill() {
-        if (m_target.GetLength() + m_count > m_target.GetCapacity())
-            m_target.Preallocate(2 * m_target.GetLength() + m_count);
-        Flush();
+    bool Spill() {
+        const int needed = m_target.GetLength() + m_count;
+        const int64_t doubled = int64_t{needed} + m_target.GetLength();
+        if (needed > m_target.GetCapacity())
+            m_target.Preallocate(static_cast<int>(std::min<int64_t>(doubled, INT_MAX)));
+        return needed <= m_target.GetCapacity() ? Flush() : KelFailForMemory(m_text);
     }
 
-    void Flush() {
+    bool Flush() {
+        const int kept = m_target.GetLength();
         m_target.Append(m_units, m_count);
-        m_flushed += std::exchange(m_count, 0);
+        return m_target.GetLength() - kept == std::exchange(m_count, 0) || KelFailForMemory(m_text);
     }
 
-    CKelString& m_target;
-    int m_flushed = 0;
+    CKelStringT<Char>& m_target;
+    CKelString& m_text;
     int m_count = 0;
-    wchar_t m_units[128];
+    Char m_units[128];
 };
 
-bool ReadIdentifier(CKelTextReader& reader, wchar_t unit, CTextBuilder& builder, CKelString& text) {
+bool ReadIdentifier(CKelTextReader& reader, wchar_t unit, CTextBuilder<wchar_t>& builder, CKelString& text) {
     while (unit == L'_' || KelIsAlnum(unit)) {
-        builder.Add(unit);
-        if (!reader.ReadChar(unit, text))
+        if (!builder.Add(unit) || !reader.ReadChar(unit, text))
             return false;
     }
     reader.UngetChar();
@@ -125,26 +129,21 @@ bool ReadLowSurrogate(CKelTextReader& reader, wchar_t& unit, CKelString& text) {
     return IS_LOW_SURROGATE(unit) || Fail(reader, L"wrong format: expecting second part of UTF16 surrogate pair", text);
 }
 
-bool ReadEscaped(CKelTextReader& reader, CTextBuilder& builder, CKelString& text) {
+bool ReadEscaped(CKelTextReader& reader, CTextBuilder<wchar_t>& builder, CKelString& text) {
     wchar_t unit;
     if (!KelJsonParseEscape(reader, unit, text))
         return false;
-    if (IS_HIGH_SURROGATE(unit)) {
-        builder.Add(unit);
-        if (!ReadLowSurrogate(reader, unit, text))
-            return false;
-    }
-    builder.Add(unit);
-    return true;
+    if (IS_HIGH_SURROGATE(unit) && (!builder.Add(unit) || !ReadLowSurrogate(reader, unit, text)))
+        return false;
+    return builder.Add(unit);
 }
 
-bool ReadQuoted(CKelTextReader& reader, wchar_t quote, CTextBuilder& builder, CKelString& text) {
+bool ReadQuoted(CKelTextReader& reader, wchar_t quote, CTextBuilder<wchar_t>& builder, CKelString& text) {
     for (wchar_t unit; reader.ReadChar(unit, text);) {
         if (unit == quote)
             return true;
-        if (unit != L'\\')
-            builder.Add(unit);
-        else if (!ReadEscaped(reader, builder, text))
+        const bool kept = unit == L'\\' ? ReadEscaped(reader, builder, text) : builder.Add(unit);
+        if (!kept)
             return false;
     }
     return false;
@@ -192,12 +191,12 @@ private:
     }
 
     bool TakeDigits(CKelStringA& digits) {
+        CTextBuilder builder(digits, m_text);
         while (m_unit >= L'0' && m_unit <= L'9') {
-            digits.AppendChar(static_cast<char>(m_unit));
-            if (!Advance())
+            if (!builder.Add(static_cast<char>(m_unit)) || !Advance())
                 return false;
         }
-        return true;
+        return builder.Finish();
     }
 
     bool TakeFraction() {
@@ -296,12 +295,12 @@ bool CKelJsonString::Parse(CKelTextReader& reader, int32_t, CKelString& text) {
         return false;
     m_kind = KelJsonKind::String;
     m_quoted = IsQuote(first);
-    CTextBuilder builder(m_text);
+    CTextBuilder builder(m_text, text);
     if (m_quoted) {
         m_quote = first;
-        return ReadQuoted(reader, first, builder, text) && builder.Finish(text);
+        return ReadQuoted(reader, first, builder, text) && builder.Finish();
     }
-    if (!ReadIdentifier(reader, first, builder, text) || !builder.Finish(text))
+    if (!ReadIdentifier(reader, first, builder, text) || !builder.Finish())
         return false;
     m_keyword = m_text == L"true" || m_text == L"false" || m_text == L"null";
     return true;

@@ -1,7 +1,8 @@
 // Reads JSON, and the JavaScript literals that resemble it, into a tree. Commas may be missing or repeated.
 //
 // A failure leaves the holder as it was and gives "source(line): message". Where the input ends inside a value, or a
-// closing parenthesis is missing, there is no message: `text` stays as the text reader left it.
+// closing parenthesis is missing, there is no message: `text` stays as the text reader left it. A string or number
+// fails as soon as its text cannot double its room, with the system's message for exhausted memory.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "bridge/tw-engine-interfaces.h"
 #include "tests/bridge/dom/com-text.h"
 #include "tests/support/assert-recorder.h"
+#include "tests/support/scarce-address-space.h"
 
 namespace {
 
@@ -82,6 +83,20 @@ TEST_CASE("no field list is fatal, and one without fields leaves the collection 
         CHECK(collection.Get() == before.Get());
         CHECK(recorder.Take() == c.reports);
     }
+}
+
+TEST_CASE("a field list that memory cannot hold builds nothing at once, and the log says why") {
+    const CKelString page = L"{fields: [{sTagName: 'input', sValue: '" + CKelString(L'x', 8 << 20) + L"'}]}";
+    AssertRecorder recorder;
+    const auto before = BuildPage();
+    auto collection = before;
+    {
+        // Room for the reader's two copies of the list and a quarter of another, where the value grows.
+        const ScarceAddressSpace scarce(page.GetLength() * sizeof(wchar_t) * 9 / 4);
+        CHECK_FALSE(TwBuildElementCollection(page, collection));
+    }
+    CHECK(collection.Get() == before.Get());
+    CHECK(recorder.Take() == "kel-string:1118 ie-dom-impl:158");
 }
 
 TEST_CASE("an element answers alike through its five interfaces, and outlives its collection") {

@@ -7,6 +7,7 @@
 #include "portable/file/kel-text-reader.h"
 #include "tests/portable/json/json-texts.h"
 #include "tests/support/assert-recorder.h"
+#include "tests/support/scarce-address-space.h"
 
 namespace {
 
@@ -168,6 +169,33 @@ TEST_CASE("no jumble of tokens raises an assertion") {
         CKelString text;
         const bool parsed = KelJsonParse(CKelString(json), root, text);
         REQUIRE_MESSAGE((parsed == (root != nullptr) && recorder.reports.empty()), json);
+    }
+}
+
+TEST_CASE("a value that memory cannot hold ends the read at once, with one report") {
+    constexpr int kUnits = 8 << 20;
+    const struct {
+        const wchar_t* opening;
+        wchar_t unit;
+        const wchar_t* closing;
+    } cases[] = {
+        {L"{sValue: '", L'x', L"'}"},
+        {L"{sValue: ", L'x', L" }"},
+        {L"{sValue: ", L'7', L" }"},
+        {L"{sValue: 0.", L'7', L" }"},
+    };
+    for (const auto& c : cases) {
+        const CKelString json = c.opening + CKelString(c.unit, kUnits) + c.closing;
+        AssertRecorder recorder;
+        CKelString text;
+        {
+            // Room for the reader's two copies of the text and a quarter of another, where the value grows.
+            const ScarceAddressSpace scarce(json.GetLength() * sizeof(wchar_t) * 9 / 4);
+            text = FailureOf(json);
+        }
+        CAPTURE(c.opening);
+        CHECK(text.GetView().ends_with(L"(error 8)"));
+        CHECK(recorder.Take() == "kel-string:1118");
     }
 }
 
