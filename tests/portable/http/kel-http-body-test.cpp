@@ -77,6 +77,8 @@ TEST_CASE("malformed chunks are refused with their reason") {
         std::string reason;
     } cases[] = {
         {"1a;x\r\n", "bad chunk length: 1a;x"},
+        {"5\r\nhello\r\n\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "bad chunk length: "},
+        {" 5\r\nhello\r\n0\r\n\r\n", "bad chunk length:  5"},
         {"10000000000000002\r\nhi\r\n0\r\n\r\n", "bad chunk length: 10000000000000002"},
         {"2 ;x\r\nhi!\r\n", "bad chunk closing: !"},
         {"0\r\nTrailer: 1\r\n\r\n", "bad chunk closing: Trailer: 1"},

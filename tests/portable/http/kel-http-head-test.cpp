@@ -1,4 +1,4 @@
-// The heads that our own socket sends and accepts.
+// The heads that our own socket sends and accepts, and the framing of a body that neither transport accepts.
 #include "tests/portable/http/http-call.h"
 
 #include "portable/base/kel-osver.h"
@@ -57,6 +57,7 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
         {{ok + "Content-Length: 9223372036854775806\r\n\r\n"},
          "7: Bad Content-Length HTTP header: 9223372036854775806"},
         {Answer("4294967496 OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
+        {Answer(" OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1  OK'"},
         {{"SMTP ready\r\n\r\n"}, "7: Bad HTTP header Status-Line: 'SMTP ready'"},
         {{"\r\n"}, "7: No HTTP Request-Line/Status-Line received"},
         {{ok + "A: b"}, "3: socket closed while receiving HTTP header"},
@@ -75,13 +76,32 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
     }
 }
 
-TEST_CASE("a decimal header that overflows is refused") {
+TEST_CASE("a head whose body has a length that the client cannot read is refused on both transports") {
+    const Transport transport = EachTransport();
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const struct {
+        std::string reply;
+        std::string failure;
+    } cases[] = {
+        {ok + "Content-Length: \r\n\r\nhello", "7: Bad Content-Length HTTP header: "},
+        {ok + "Content-Length:  ;5\r\n\r\nhello", "7: Bad Content-Length HTTP header: ;5"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{{c.reply, Then::Close}};
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform() == c.failure);
+        CHECK(call.Body() == "");
+        CHECK(server.Requests().size() == 1);
+    }
+}
+
+TEST_CASE("a decimal header that overflows or holds no digit is refused") {
     KelResult code = KelResult::Ok;
     CKelString text;
     int32_t number = 0;
     CHECK(KelHttpParseDecimal("2147483647 left", number, code, text));
     CHECK(number == INT32_MAX);
-    for (const char* digits : {"2147483648", "4294967297", "12x"}) {
+    for (const char* digits : {"2147483648", "4294967297", "12x", "", " 12"}) {
         CHECK_FALSE(KelHttpParseDecimal(digits, number, code, text));
         CHECK(text == L"bad number: " + CKelString(digits));
     }
