@@ -76,15 +76,24 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
     }
 }
 
-TEST_CASE("a head whose body has a length that the client cannot read is refused on both transports") {
+TEST_CASE("a head whose body has a length or a coding that the client cannot read is refused on both transports") {
     const Transport transport = EachTransport();
     const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunks = "\r\n5\r\nhello\r\n0\r\n\r\n";
     const struct {
         std::string reply;
         std::string failure;
     } cases[] = {
         {ok + "Content-Length: \r\n\r\nhello", "7: Bad Content-Length HTTP header: "},
         {ok + "Content-Length:  ;5\r\n\r\nhello", "7: Bad Content-Length HTTP header: ;5"},
+        {ok + "Transfer-Encoding: gzip, chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: gzip, chunked"},
+        {ok + "Transfer-Encoding: chunked, chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: chunked, chunked"},
+        {ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: Chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: chunked, Chunked"},
+        {ok + "Transfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello",
+         "7: Unsupported Transfer-Encoding HTTP header: gzip"},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{{c.reply, Then::Close}};
