@@ -156,8 +156,10 @@ bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpField
         char byte = 0;
         bool closed = false;
         if (!socket.ReceiveByte(byte, closed, code, text)) {
-            return KelFail(code, text, parser.HasBegun() ? code : KelResult::ConnectionClosed,
-                           L"receiving HTTP header: " + text);
+            // A server that drops a kept-alive connection may reset it. One that lets the time-out run out may be at
+            // work on the request, which must then not be sent again.
+            const bool dropped = !parser.HasBegun() && !socket.HasTimedOut();
+            return KelFail(code, text, dropped ? KelResult::ConnectionClosed : code, L"receiving HTTP header: " + text);
         }
         if (closed) {
             return KelFail(code, text, parser.HasBegun() ? KelResult::Io : KelResult::ConnectionClosed,
