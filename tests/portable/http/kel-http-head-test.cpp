@@ -104,6 +104,19 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
     }
 }
 
+// Our own socket reads these chunks, as blanks and tabs may stand around a value.
+TEST_CASE("over WinINet, chunks that WinINet does not decode are refused") {
+    for (const char* coding : {"\tchunked", "chunked\t"}) {
+        CAPTURE(std::string(coding));
+        const ScriptedServer server{
+            {"HTTP/1.1 200 OK\r\nTransfer-Encoding:" + std::string(coding) + "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+             Then::Close}};
+        HttpCall call(server.Url(), Transport::WinInet);
+        CHECK(call.Perform() == "7: Unsupported Transfer-Encoding HTTP header: " + std::string(coding));
+        CHECK(call.Body() == "");
+    }
+}
+
 TEST_CASE("a decimal header that overflows or holds no digit is refused") {
     KelResult code = KelResult::Ok;
     CKelString text;
