@@ -38,13 +38,14 @@ bool IsPlainHost(const CKelStringA& host) {
 }
 
 // Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor
-// another site's file with it: the site key would stop at a character such as ';', or at an escaped '/'.
+// another site's file with it: the site key would stop at a character such as ';', or at an escaped '/', and a key
+// without a label of the host's own is its neighbours' too.
 CKelString CookieFileOf(const CKelStringA& host) {
     if (!IsPlainHost(host))
         return {};
     CKelString key;
     GetSiteKey(key, L"http://" + CKelString(host), {.withSuffix = true});
-    return key.IsEmpty() ? CKelString() : g_strHttpCookieFolder + L"\\" + key + L".txt";
+    return SiteKeyHasOwnLabel(key, CKelString(host)) ? g_strHttpCookieFolder + L"\\" + key + L".txt" : CKelString();
 }
 
 void LoadCookieFile(const CKelString& path, CKelHttpFields& jar) {

@@ -40,6 +40,7 @@ bool KelStripPrefixNoCase(const CKelString& text, const wchar_t* prefix, CKelStr
 }
 
 bool KelHttpTakeNumber(std::string_view& text, int base, uint64_t limit, uint64_t& number) {
+    const size_t length = text.size();
     for (number = 0; !text.empty(); text.remove_prefix(1)) {
         const int digit = KelDigitValue(static_cast<unsigned char>(text.front()));
         if (digit >= base)
@@ -48,7 +49,8 @@ bool KelHttpTakeNumber(std::string_view& text, int base, uint64_t limit, uint64_
             number > limit)
             return false;
     }
-    return true;
+    // No digit is no number: a length or a chunk size taken for 0 would end its body early.
+    return text.size() < length;
 }
 
 bool KelHttpParseDecimal(const CKelStringA& digits, int32_t& number, KelResult& code, CKelString& text) {

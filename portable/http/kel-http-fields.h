@@ -19,7 +19,7 @@ void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text);
 bool KelStripPrefixNoCaseA(const CKelStringA& text, const char* prefix, CKelStringA& rest);
 bool KelStripPrefixNoCase(const CKelString& text, const wchar_t* prefix, CKelString& rest);
 
-// Takes the digits of `base` off the front of `text`; none give 0. False when the number would pass `limit`.
+// Takes the digits of `base` off the front of `text`. False when there is none, or the number would pass `limit`.
 [[nodiscard]] bool KelHttpTakeNumber(std::string_view& text, int base, uint64_t limit, uint64_t& number);
 
 // Digits up to the end or a blank. A failure leaves `number` as it was.

@@ -67,14 +67,23 @@ private:
         const CKelStringA value(WithoutBlanks(line.substr(colon + 1)));
         if (name == "content-length")
             return TakeContentLength(value, text);
-        if (name == "transfer-encoding") {
-            if (m_chunking == Chunking::Ours && value.CompareNoCase("chunked") == 0)
-                m_bodyLength = kKelHttpChunked;
-        } else if (name == "connection" || name == "proxy-connection") {
+        if (name == "transfer-encoding")
+            return TakeTransferEncoding(value, text);
+        if (name == "connection" || name == "proxy-connection")
             m_close = m_close || value.CompareNoCase("close") == 0;
-        } else {
+        else
             KelHttpAddResponseHeader(name, value, m_headers);
-        }
+        return true;
+    }
+
+    // Only a lone "chunked" is decoded, here or by WinINet. A body in another coding, or chunked twice, would be handed
+    // out as it came.
+    bool TakeTransferEncoding(const CKelStringA& value, CKelString& text) {
+        m_codings += (m_codings.IsEmpty() ? "" : ", ") + value;
+        if (m_codings.CompareNoCase("chunked") != 0)
+            return KelFail(text, L"Unsupported Transfer-Encoding HTTP header: " + CKelString(m_codings));
+        if (m_chunking == Chunking::Ours)
+            m_bodyLength = kKelHttpChunked;
         return true;
     }
 
@@ -95,6 +104,7 @@ private:
     CKelStringA& m_firstLine;
     CKelHttpFields& m_headers;
     int64_t& m_bodyLength;
+    CKelStringA m_codings;  // of every Transfer-Encoding line, joined as one list
     char m_line[kLineLimit];
     int32_t m_lineLength = 0;
     int32_t m_bytesTaken = 0;
@@ -146,8 +156,10 @@ bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpField
         char byte = 0;
         bool closed = false;
         if (!socket.ReceiveByte(byte, closed, code, text)) {
-            return KelFail(code, text, parser.HasBegun() ? code : KelResult::ConnectionClosed,
-                           L"receiving HTTP header: " + text);
+            // A server that drops a kept-alive connection may reset it. One that lets the time-out run out may be at
+            // work on the request, which must then not be sent again.
+            const bool dropped = !parser.HasBegun() && !socket.HasTimedOut();
+            return KelFail(code, text, dropped ? KelResult::ConnectionClosed : code, L"receiving HTTP header: " + text);
         }
         if (closed) {
             return KelFail(code, text, parser.HasBegun() ? KelResult::Io : KelResult::ConnectionClosed,

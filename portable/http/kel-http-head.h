@@ -16,8 +16,8 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
                                           const CKelStringA& headerLines, const CKelStringA& host, bool chunked,
                                           int64_t contentLength, KelResult& code, CKelString& text);
 
-// `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived.
-// The headers before a bad line stay in the map.
+// `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived, unless the
+// I/O time-out ran out. The headers before a bad line stay in the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
                                         CKelStringA& firstLine, bool& close, KelResult& code, CKelString& text);
 [[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,

@@ -182,7 +182,9 @@ CKelHttpExchange::Outcome CKelHttpSocketExchange::RetryOrFail() {
 }
 
 bool CKelHttpSocketExchange::MayRetry() const {
-    if (m_transaction.noRetry || m_connection.socket.IsStopRequested() || m_stage == Stage::Body)
+    const CKelSocket& socket = m_connection.socket;
+    // A server that lets the time-out run out may still be at work on the request, and must not get it twice.
+    if (m_transaction.noRetry || socket.IsStopRequested() || socket.HasTimedOut() || m_stage == Stage::Body)
         return false;
     if (m_stage == Stage::Head)
         return m_code == KelResult::ConnectionClosed && m_attempt < kHeadRetries;

@@ -17,7 +17,8 @@ constexpr struct {
     {INTERNET_OPTION_RECEIVE_TIMEOUT, L"INTERNET_OPTION_RECEIVE_TIMEOUT"},
 };
 
-constexpr DWORD kTimeOutMilliseconds = 90000;
+constexpr DWORD kConnectTimeOutMilliseconds = 90000;
+constexpr int32_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
@@ -56,8 +57,11 @@ bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text
         CloseQuietly();
         return false;
     }
+    // The caller's I/O time-out, as over our own socket, so that an answer that never comes is not waited for longer.
+    const DWORD ioMilliseconds = std::clamp(ioTimeOut, 0, INT32_MAX / kMillisecondsPerSecond) * kMillisecondsPerSecond;
     for (const auto& timeOut : kTimeOuts) {
-        DWORD milliseconds = kTimeOutMilliseconds;
+        DWORD milliseconds =
+            timeOut.option == INTERNET_OPTION_CONNECT_TIMEOUT ? kConnectTimeOutMilliseconds : ioMilliseconds;
         if (!InternetSetOptionExW(winInetConnection.Get(), timeOut.option, &milliseconds, sizeof(milliseconds), 0))
             text = KelFormat(L"Cannot set %s on Internet connection", timeOut.name);
     }

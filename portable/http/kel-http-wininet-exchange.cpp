@@ -54,9 +54,13 @@ bool CKelHttpWinInetExchange::ReadHead() {
         if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
             return false;
     }
-    // Chunks overrule a length.
-    if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error) && value.CompareNoCase(L"chunked") == 0)
+    // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked", and not, for one, with
+    // a tab beside it.
+    if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error)) {
+        if (value.CompareNoCase(L"chunked") != 0)
+            return KelFail(m_code, m_text, KelResult::Protocol, L"Unsupported Transfer-Encoding HTTP header: " + value);
         length = kKelHttpUnknownLength;
+    }
 
     DWORD status = 0;
     if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX) {

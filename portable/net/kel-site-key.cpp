@@ -99,6 +99,16 @@ CKelString CTldTable::GetSiteKey(const CKelString& url, CUrlParts& parts, const 
     return Join(site, options);
 }
 
+bool CTldTable::HasOwnLabel(const CKelString& key, const CKelString& host) {
+    if (const CKelCriticalSectionLock lock(g_csTldTable); m_domains.IsEmpty())
+        Fill();
+    CKelString lower = host;
+    if (IsIPLiteral(lower.MakeLower()))
+        return true;
+    const auto labels = std::ranges::count(key.GetView(), L'.') + 1;
+    return !key.IsEmpty() && key[0] != L'.' && labels > CountSuffixLabels(lower);
+}
+
 CKelString& GetSiteKey(CKelString& key, const CKelString& url, const SiteKeyOptions& options) {
     CUrlParts parts;
     return GetSiteKeyEx(key, url, parts, options);
@@ -106,4 +116,8 @@ CKelString& GetSiteKey(CKelString& key, const CKelString& url, const SiteKeyOpti
 
 CKelString& GetSiteKeyEx(CKelString& key, const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options) {
     return key = g_tldTable.GetSiteKey(url, parts, options);
+}
+
+bool SiteKeyHasOwnLabel(const CKelString& key, const CKelString& host) {
+    return g_tldTable.HasOwnLabel(key, host);
 }

@@ -17,6 +17,8 @@ class CTldTable {
 public:
     // Fills the table on first use. Any thread may call it.
     CKelString GetSiteKey(const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options);
+    // See SiteKeyHasOwnLabel.
+    bool HasOwnLabel(const CKelString& key, const CKelString& host);
 
 private:
     void Fill();
@@ -32,3 +34,7 @@ extern CTldTable g_tldTable;
 // These set `key` and return it. It may be empty, and it may hold any character, a path separator too.
 CKelString& GetSiteKey(CKelString& key, const CKelString& url, const SiteKeyOptions& options);
 CKelString& GetSiteKeyEx(CKelString& key, const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options);
+// Whether `key`, the site key with its suffix of the web host `host`, holds a label of the host's own beside the host's
+// public suffix. Other sites may share a key that does not: "co.uk" and "www.co.uk" have ".co.uk", and "wwwbank.com",
+// whose first label is taken for a server's name, has "com".
+bool SiteKeyHasOwnLabel(const CKelString& key, const CKelString& host);

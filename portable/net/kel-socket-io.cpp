@@ -22,6 +22,7 @@ bool FailStopped(KelResult& code, CKelString& text) {
 bool CKelSocket::Send(const void* bytes, int32_t count, KelResult& code, CKelString& text) {
     if (!KelRequire(count > 0, kStem, kNothingToSend))
         return KelSocketErrorText(WSAEINVAL, "sending data", GetPeerText(), code, text);
+    m_timedOut = false;
     if (m_stopRequested)
         return FailStopped(code, text);
     const auto* block = static_cast<const char*>(bytes);
@@ -36,7 +37,7 @@ bool CKelSocket::SendPlain(const char* bytes, int32_t count, KelResult& code, CK
     if (sent == count)
         return true;
     if (sent == SOCKET_ERROR)
-        return FailWithLastError("sending data", code, text);
+        return FailTransfer(WSAGetLastError(), "sending data", code, text);
     KelSocketErrorText(kShortWrite, "sending data", GetPeerText(), code, text);
     return KelFail(text, text + L": written wrong number of chars");
 }
@@ -90,6 +91,7 @@ bool CKelSocket::Refill(KelResult& code, CKelString& text) {
 
 bool CKelSocket::Receive(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
     count = 0;
+    m_timedOut = false;
     {
         const CKelCountGuard busy(m_busy);
         if (m_stopRequested)
@@ -112,7 +114,7 @@ bool CKelSocket::WasReset() const {
 bool CKelSocket::ReceivePlain(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
     const int received = recv(m_handle, buffer, room, 0);
     if (received == SOCKET_ERROR || (received == 0 && WasReset()))
-        return FailWithLastError("receiving data", code, text);
+        return FailTransfer(WSAGetLastError(), "receiving data", code, text);
     count = received;
     return true;
 }

@@ -98,6 +98,7 @@ bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKel
         return KelFail(code, text, KelResult::BadInput, kNotInitialized);
     ERR_clear_error();
     const int written = SSL_write(m_ssl, bytes, count);
+    const int socketError = WSAGetLastError();
     const int kind = SSL_get_error(m_ssl, written);
     if (written == count) {
         KelRequire(kind == SSL_ERROR_NONE, kStem, kErrorAfterWholeWrite);
@@ -105,6 +106,7 @@ bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKel
     }
     // A farewell to a peer that takes no more would wait out a second time-out.
     SSL_set_quiet_shutdown(m_ssl, 1);
+    m_timedOut = kind == SSL_ERROR_SYSCALL && socketError == WSAETIMEDOUT;
     return KelFail(code, text, KelResult::Io, WriteErrorText(kind));
 }
 
@@ -131,7 +133,7 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
     if (IsCertificateDemand(kind))
         return KelFail(code, text, KelResult::Protocol, kCertificateRequired);
     if (kind == SSL_ERROR_SYSCALL && socketError != 0)
-        KelSocketErrorText(socketError, "receiving data", GetPeerText(), code, text);
+        FailTransfer(socketError, "receiving data", code, text);
     else
         text = KelSslLastError();
     return KelFail(code, text, KelResult::Io, L"SSL read error: " + text);

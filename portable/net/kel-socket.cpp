@@ -50,6 +50,11 @@ bool CKelSocket::FailWithLastError(const char* action, KelResult& code, CKelStri
     return KelSocketErrorText(error, action, GetPeerText(), code, text);
 }
 
+bool CKelSocket::FailTransfer(int32_t error, const char* action, KelResult& code, CKelString& text) {
+    m_timedOut = error == WSAETIMEDOUT;
+    return KelSocketErrorText(error, action, GetPeerText(), code, text);
+}
+
 bool CKelSocket::Connect(const CKelStringA& host, int32_t port, bool ssl, KelResult& code, CKelString& text) {
     if (!KelSocketStartup(code, text))
         return false;

@@ -98,6 +98,8 @@ public:
     bool IsStopRequested() const { return m_stopRequested; }
     // Whether a receive is waiting for the peer.
     bool IsBusy() const { return m_busy != 0; }
+    // Whether the last send or receive failed because the I/O time-out ran out. The close after the failure keeps it.
+    bool HasTimedOut() const { return m_timedOut; }
 
 private:
     void CloseKeepingSettings();
@@ -114,6 +116,8 @@ private:
     bool ReceivePlain(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
     bool WasReset() const;
     bool FailWithLastError(const char* action, KelResult& code, CKelString& text) const;
+    // For a send or a receive that failed with the WinSock `error`.
+    bool FailTransfer(int32_t error, const char* action, KelResult& code, CKelString& text);
 
     bool Handshake(const CKelStringA& host, KelResult& code, CKelString& text);
     bool SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text);
@@ -141,6 +145,7 @@ private:
     int32_t m_ioTimeOut;
     volatile LONG m_busy;
     std::atomic<bool> m_stopRequested;
+    bool m_timedOut = false;
 };
 
 // Starts WinSock once. Only the first call can fail.

@@ -32,11 +32,14 @@ AWKWARD_FOLDER = "\u0122\u010d\u010a"
 
 
 class Proxy(http.server.BaseHTTPRequestHandler):
-    """Answers for the support server, whose name resolves nowhere."""
+    """Answers for the support server, whose name resolves nowhere, with its status; or, without one, never."""
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers["Content-Length"]))
         self.server.requests.append((self.path, self.headers["Content-Type"], body))
+        if self.server.status is None:
+            self.server.finished.wait()
+            return
         self.send_response(self.server.status)
         self.send_header("Content-Length", "0")
         self.end_headers()
@@ -49,9 +52,9 @@ class Run:
     """One failure in a process of its own, and all that it left behind."""
 
     def __init__(self, failure, answer="no", status=200, program_name="crash-probe.exe", temp_units=None):
-        with http.server.HTTPServer(("127.0.0.1", 0), Proxy) as proxy, tempfile.TemporaryDirectory() as folder, \
+        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), Proxy) as proxy, tempfile.TemporaryDirectory() as folder, \
                 private_folder(BIN / "crash-probe.exe") as program:
-            proxy.requests, proxy.status = [], status
+            proxy.requests, proxy.status, proxy.finished = [], status, threading.Event()
             threading.Thread(target=proxy.serve_forever, daemon=True).start()
             temp = pathlib.Path(folder, AWKWARD_FOLDER)
             if temp_units:
@@ -62,6 +65,7 @@ class Run:
             environment = {**os.environ, "PROBE_TEMP": windows_path(temp), "PROBE_PROXY": f"127.0.0.1:{proxy.server_port}"}
             command = [os.environ["TW_RUN"], program.rename(program.with_name(program_name)), failure, answer]
             self.lines = subprocess.run(command, env=environment, stdout=subprocess.PIPE, text=True).stdout.splitlines()
+            proxy.finished.set()
             proxy.shutdown()
             self.requests = proxy.requests
             # In a long folder the archive's name is cut short.
@@ -128,6 +132,10 @@ def run_all(cases):
         return list(pool.map(lambda arguments: Run(*arguments), cases))
 
 
+# Started at once, so that its wait of 90 seconds for an answer passes beside the other tests.
+UNANSWERED = concurrent.futures.ThreadPoolExecutor(1).submit(Run, "access-violation", "yes-no-ticket", None)
+
+
 class CrashReport(unittest.TestCase):
     def test_a_fault_in_tw_is_reported_once_sent_on_yes_and_passed_to_the_host(self):
         run = Run("access-violation", "yes")
@@ -161,7 +169,11 @@ class CrashReport(unittest.TestCase):
 
     def test_the_answer_and_the_server_decide_what_is_sent_and_opened(self):
         cases = {("no", 200): (0, []), ("yes-no-ticket", 200): (1, []), ("yes-no-ticket", 500): (1, [TICKET_PAGE])}
-        for (case, expected), run in zip(cases.items(), run_all(("access-violation", *case) for case in cases)):
+        runs = run_all(("access-violation", *case) for case in cases)
+        # A server that never answers gets the report once, and the user the ticket page after one I/O time-out.
+        cases[("yes-no-ticket", None)] = (1, [TICKET_PAGE])
+        runs.append(UNANSWERED.result())
+        for (case, expected), run in zip(cases.items(), runs):
             with self.subTest(case):
                 self.assertEqual((len(run.requests), run.opened), expected)
                 self.assertEqual(len(run.archives), 1)

@@ -30,6 +30,12 @@ public:
 
     int Port() const { return ntohs(m_address.sin_port); }
     SocketHolder Accept() const { return SocketHolder(accept(m_socket, nullptr, nullptr)); }
+    // Whether a connection is there to be accepted.
+    bool HasWaiting() const {
+        fd_set sockets = {1, {m_socket}};
+        timeval now = {};
+        return select(0, &sockets, nullptr, nullptr, &now) == 1;
+    }
 
 private:
     SocketHolder m_socket;

@@ -118,7 +118,7 @@ const SweepTarget kResponse("response-head",
                             FeedResponse);
 
 const SweepTarget kChunks("chunked-body",
-                          {"5\r\nhello\r\n1A \r\nabcdefghijklmnopqrstuvwxyz \r\n0\r\n\r\n", "1\na\n\n\n"},
+                          {"5\r\nhello\r\n1A \r\nabcdefghijklmnopqrstuvwxyz \r\n0\r\n\r\n", "1\na\n0\n\n"},
                           {"0\r\n", "3fffffff", "40000000", "2000000", ";x=y", " ", "\t"}, FeedChunks);
 
 const SweepTarget kSetCookie("set-cookie",

@@ -30,6 +30,7 @@ TEST_CASE("a body arrives whole in memory and in a file, however its end is told
         {"chunks and a length",
          {kOk + "Content-Length: 9\r\n" + kChunked.substr(kOk.size()) + "2\r\nhi\r\n0\r\n\r\n"},
          "hi"},
+        {"chunks in another case", {kOk + "Transfer-Encoding:  ChUnKeD  \r\n\r\n2\r\nhi\r\n0\r\n\r\n"}, "hi"},
         {"close", {kOk + "\r\n" + body, Then::Close}, body},
         {"after a 100", {"HTTP/1.1 100 Continue\r\n\r\n" + Answer("200 OK", "", body).bytes}, body},
     };
@@ -77,6 +78,8 @@ TEST_CASE("malformed chunks are refused with their reason") {
         std::string reason;
     } cases[] = {
         {"1a;x\r\n", "bad chunk length: 1a;x"},
+        {"5\r\nhello\r\n\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "bad chunk length: "},
+        {" 5\r\nhello\r\n0\r\n\r\n", "bad chunk length:  5"},
         {"10000000000000002\r\nhi\r\n0\r\n\r\n", "bad chunk length: 10000000000000002"},
         {"2 ;x\r\nhi!\r\n", "bad chunk closing: !"},
         {"0\r\nTrailer: 1\r\n\r\n", "bad chunk closing: Trailer: 1"},

@@ -108,22 +108,34 @@ TEST_CASE("a pair that the read limit cuts is dropped") {
     }
 }
 
-TEST_CASE("a host that is no plain name names no file, and a tunnel's request has no cookies") {
+TEST_CASE(
+    "a host that is no plain name, or whose key is all public suffix, names no file, and a tunnel's request has "
+    "no cookies") {
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
-    folder.Write(L"shop.co.uk.txt", "a=1");
+    // Each is the key of a site, or the key that its neighbours would share.
+    const wchar_t* const keys[] = {L"shop.co.uk", L"com", L".co.uk", L"ltd.uk"};
+    for (const wchar_t* key : keys)
+        folder.Write(key + std::wstring(L".txt"), "a=1");
     const struct {
         const char* host;
-        const char* line;
+        const wchar_t* key;
     } cases[] = {
-        {"www.Shop.co.uk", "Cookie: a=1\r\n"},
-        {"shop.co.uk;.evil.test", ""},
-        {"shop.co.uk%2f.evil.test", ""},
-        {"shop.co.uk?.evil.test", ""},
-        {"sub\\shop.co.uk", ""},
-        {".shop.co.uk", ""},
-        {"shop.co.uk.", ""},  // the site key of an empty label is another's
-        {"evil..co.uk", ""},
+        {"www.Shop.co.uk", L"shop.co.uk"},
+        {"shop.co.uk;.evil.test", nullptr},
+        {"shop.co.uk%2f.evil.test", nullptr},
+        {"shop.co.uk?.evil.test", nullptr},
+        {"sub\\shop.co.uk", nullptr},
+        {".shop.co.uk", nullptr},
+        {"shop.co.uk.", nullptr},  // the site key of an empty label is another's
+        {"evil..co.uk", nullptr},
+        {"wwwevil.com", nullptr},  // whose "www" is taken for a server's name, as any site's that begins so
+        {"cgievil.com", nullptr},
+        {"wwwevil.co.uk", nullptr},
+        {"www.co.uk", nullptr},
+        {"co.uk", nullptr},
+        {"wwwevil.ltd.uk", nullptr},
+        {"ltd.uk", L"ltd.uk"},
     };
     const auto files = [&folder] {
         return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),
@@ -135,16 +147,19 @@ TEST_CASE("a host that is no plain name names no file, and a tunnel's request ha
         KeepCookiesOf(connection, c.host);
         CKelStringA line;
         connection.AddCookieLine(line);
-        CHECK(line == c.line);
+        CHECK(line == (c.key ? "Cookie: a=1\r\n" : ""));
 
         CKelHttpTransaction response;
         response.headers.SetAt("set-cookie", "b=2");
         KelResult code = KelResult::Ok;
         CKelString text;
         CHECK(connection.TakeCookies(response, code, text));
-        CHECK(folder.Read(L"shop.co.uk.txt") == (*c.line ? "a=1; b=2" : "a=1"));
-        CHECK(files() == 2);
-        folder.Write(L"shop.co.uk.txt", "a=1");
+        for (const wchar_t* key : keys) {
+            const std::wstring file = key + std::wstring(L".txt");
+            CHECK(folder.Read(file) == std::string(c.key && key == std::wstring(c.key) ? "a=1; b=2" : "a=1"));
+            folder.Write(file, "a=1");
+        }
+        CHECK(files() == std::size(keys) + 1);
     }
     CHECK_FALSE(std::filesystem::exists(folder.Path(L"sub\\shop.co.uk.txt")));
 

@@ -12,6 +12,7 @@ namespace {
 using Then = ScriptedReply::Then;
 
 const ScriptedReply kHangUp = {"", Then::Close};
+const ScriptedReply kReset = {"", Then::Reset};
 const ScriptedReply kHello = Answer("200 OK", "", "hello");
 
 ScriptedReply RedirectTo(const std::string& location, const std::string& status = "302 Found") {
@@ -91,6 +92,7 @@ TEST_CASE("a request is repeated, within bounds, when the server hangs up or ask
         size_t requests;
     } cases[] = {
         {{kHangUp, kHangUp, kHangUp, kHello}, false, "ok", 4},
+        {{kReset, kHello}, false, "ok", 2},
         {{kHangUp}, false, closed, 4},
         {{kHangUp, kHello}, true, closed, 1},
         {{Answer("503 Busy", "Retry-After: 3600\r\n"), kHello}, false, "ok", 2},
@@ -104,6 +106,36 @@ TEST_CASE("a request is repeated, within bounds, when the server hangs up or ask
         CHECK(server.Requests().size() == c.requests);
         CHECK(server.Requests().back().body == "again");
     }
+}
+
+// The late answer comes long before the default time-out of 90 seconds, and would be taken if the caller's were lost.
+TEST_CASE("a request that gets no answer within the caller's time-out fails with it, and is sent once") {
+    const Transport transport = EachTransport();
+    const CKelHandle gaveUp(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const ScriptedServer server([&](const ScriptedRequest&) {
+        WaitForSingleObject(gaveUp, 30000);
+        return kHello;
+    });
+    HttpCall call(server.Url(), transport);
+    call.options.ioTimeOut = 1;
+    call.transaction.requestBody = "report";
+    const std::string result = call.Perform("POST");
+    SetEvent(gaveUp);
+    CHECK(result.starts_with(transport == Transport::Socket ? "3: receiving HTTP header: " : "3: "));
+    // Wine's WinINet tells of its time-out as of a connection that was ended.
+    CHECK_HAS(result, transport == Transport::Socket ? "]: Time out" : "(error 12030)");
+    CHECK(server.Requests().size() == 1);
+}
+
+TEST_CASE("an upload that the server stops taking fails with the caller's time-out, on the one connection") {
+    const LoopbackListener unread;
+    HttpCall call("http://127.0.0.1:" + std::to_string(unread.Port()), EachTransport());
+    call.options.ioTimeOut = 1;
+    // More than the buffers of both ends hold.
+    call.transaction.requestBody = CKelStringA(std::string_view(std::string(32 << 20, 'x')));
+    CHECK(call.Perform("POST").starts_with("3: "));
+    const SocketHolder connection = unread.Accept();
+    CHECK_FALSE(unread.HasWaiting());
 }
 
 // With the default of 90 seconds in place of the caller's, the late answer would never be missed.

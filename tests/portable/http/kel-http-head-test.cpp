@@ -1,4 +1,5 @@
-// The heads that our own socket sends, and those that the client accepts.
+// The heads that our own socket sends, those that the client accepts, and the framing of a body that neither
+// transport accepts.
 #include "tests/portable/http/http-call.h"
 
 #include "portable/base/kel-osver.h"
@@ -57,6 +58,7 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason"
         {{ok + "Content-Length: 9223372036854775806\r\n\r\n"},
          "7: Bad Content-Length HTTP header: 9223372036854775806"},
         {Answer("4294967496 OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
+        {Answer(" OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1  OK'"},
         {{"SMTP ready\r\n\r\n"}, "7: Bad HTTP header Status-Line: 'SMTP ready'"},
         {{"\r\n"}, "7: No HTTP Request-Line/Status-Line received"},
         {{ok + "A: b"}, "3: socket closed while receiving HTTP header"},
@@ -86,13 +88,54 @@ TEST_CASE("a status line of another protocol or version is refused on both trans
     }
 }
 
-TEST_CASE("a decimal header that overflows is refused") {
+TEST_CASE("a head whose body has a length or a coding that the client cannot read is refused on both transports") {
+    const Transport transport = EachTransport();
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunks = "\r\n5\r\nhello\r\n0\r\n\r\n";
+    const struct {
+        std::string reply;
+        std::string failure;
+    } cases[] = {
+        {ok + "Content-Length: \r\n\r\nhello", "7: Bad Content-Length HTTP header: "},
+        {ok + "Content-Length:  ;5\r\n\r\nhello", "7: Bad Content-Length HTTP header: ;5"},
+        {ok + "Transfer-Encoding: gzip, chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: gzip, chunked"},
+        {ok + "Transfer-Encoding: chunked, chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: chunked, chunked"},
+        {ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: Chunked\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: chunked, Chunked"},
+        {ok + "Transfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello",
+         "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{{c.reply, Then::Close}};
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform() == c.failure);
+        CHECK(call.Body() == "");
+        CHECK(server.Requests().size() == 1);
+    }
+}
+
+// Our own socket reads these chunks, as blanks and tabs may stand around a value.
+TEST_CASE("over WinINet, chunks that WinINet does not decode are refused") {
+    for (const char* coding : {"\tchunked", "chunked\t"}) {
+        CAPTURE(std::string(coding));
+        const ScriptedServer server{
+            {"HTTP/1.1 200 OK\r\nTransfer-Encoding:" + std::string(coding) + "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+             Then::Close}};
+        HttpCall call(server.Url(), Transport::WinInet);
+        CHECK(call.Perform() == "7: Unsupported Transfer-Encoding HTTP header: " + std::string(coding));
+        CHECK(call.Body() == "");
+    }
+}
+
+TEST_CASE("a decimal header that overflows or holds no digit is refused") {
     KelResult code = KelResult::Ok;
     CKelString text;
     int32_t number = 0;
     CHECK(KelHttpParseDecimal("2147483647 left", number, code, text));
     CHECK(number == INT32_MAX);
-    for (const char* digits : {"2147483648", "4294967297", "12x"}) {
+    for (const char* digits : {"2147483648", "4294967297", "12x", "", " 12"}) {
         CHECK_FALSE(KelHttpParseDecimal(digits, number, code, text));
         CHECK(text == L"bad number: " + CKelString(digits));
     }
