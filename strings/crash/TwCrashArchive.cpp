@@ -30,15 +30,15 @@ CKelString CannotCreateArchive(const CKelString& path) {
 
 // Creates the first of `stem` + `extension` and the names with "-001" to "-999" before `extension`, each cut to
 // `units`, that no file or folder has yet. The creation is what reserves a name, so that only one report can have it.
-// The search ends at a failure of another kind, and when the cut leaves the number out; `path` then holds the last
-// name tried, and the last error says why.
+// A name that the cut gives to several numbers is tried once. The search ends at a failure of another kind; `path`
+// then holds the last name tried, and the last error says why.
 bool ReserveFile(const CKelString& stem, const wchar_t* extension, int units, DWORD attributes, CKelString& path) {
     path = CKelString();
     for (int number = 0; number <= kMostReportsInASecond; ++number) {
         const CKelString name =
             (stem + (number > 0 ? KelFormat(L"-%03d", number) : CKelString()) + extension).Left(units);
         if (name == path)
-            break;
+            continue;
         path = name;
         const CKelHandle reserved(
             CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr));

@@ -122,3 +122,15 @@ TEST_CASE("in a folder so long that the cut name leaves no room for a number, a 
     CHECK(second == first);
     CHECK(error == L"cannot create ZIP file " + first);
 }
+
+TEST_CASE("where the cut name keeps only part of the number, a report takes the next number that the cut tells apart") {
+    const TempFolder base;
+    // The folder, the backslash and the stem leave three of the path's MAX_PATH - 1 units for what follows the stem.
+    const std::wstring folder = base.MakeFolderOfLength(MAX_PATH - 1 - 3 - (std::size(kStem) - 1) - 1);
+    for (const wchar_t* taken : {L".zi", L"-00", L"-01"}) {
+        CAPTURE(taken);
+        CKelString path, error;
+        CHECK(Reserve(folder, path, error));
+        CHECK(path == (folder + L"\\" + kStem + taken).c_str());
+    }
+}
