@@ -41,8 +41,13 @@ STDMETHODIMP CTwBrowserFrameImpl::ShowBrowserBar(VARIANT*, VARIANT* show, VARIAN
         flags.toolbarShown = show->boolVal != VARIANT_FALSE;
         if (!CallBrowserCallbackBool(L"ShowToolbar", flags.toolbarShown))
             return E_FAIL;
-        flags.toolbarShown = CallBrowserCallback(L"IsToolbarShown");
-        flags.fullScreen = CallBrowserCallback(L"IsFullScreen");
+        // The script may have had the frame dropped: it then asks nothing, and the flags are no longer its own.
+        const auto ask = [&](const wchar_t* function, bool& flag) {
+            if (GetBrowser() == owner.Get())
+                flag = CallBrowserCallback(function);
+        };
+        ask(L"IsToolbarShown", flags.toolbarShown);
+        ask(L"IsFullScreen", flags.fullScreen);
         return S_OK;
     });
 }

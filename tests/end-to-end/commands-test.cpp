@@ -250,6 +250,7 @@ TEST_CASE("a frame that its browser has dropped reaches no script, and one that 
         {{addChild(script(L"c")), {L"RemoveFrame", L"tab", L"c", true}}, L""},
         {{{L"RemoveFrame", L"tab", L"top", true}}, L""},
         {{addChild(script(L"c")), {L"RemoveBrowser", L"tab"}}, L""},
+        {{addChild(script(L"c")), {L"AddBrowser", L"tab", script(L"renewed")}}, L""},
         {{addChild(TwJsFunction())}, L"tab"},
         {{addChild(script(L"c")), {L"RemoveFrame", L"tab", L"c", true}, addChild(script(L"again"))}, L"again"},
         {{{L"RemoveFrame", L"tab", L"top", true},

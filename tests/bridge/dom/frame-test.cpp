@@ -189,6 +189,31 @@ TEST_CASE_FIXTURE(Page, "the toolbar's state follows the script's answers") {
     CHECK(Get(child, &ITarnwickJSHostFirefox::get_PositionFlag) == VARIANT_TRUE);
 }
 
+TEST_CASE("a frame that its script drops while it shows the toolbar leaves its browser's flags as they were") {
+    const struct {
+        const wchar_t* droppedIn;
+        SHORT state;  // shown, or hidden by full screen
+        const wchar_t* calls;
+    } cases[] = {
+        {L"ShowToolbar", -1, L"B(ShowToolbar,true)"},
+        {L"IsToolbarShown", 2, L"B(ShowToolbar,true)B(IsToolbarShown)"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(Printable(c.droppedIn));
+        Page page;
+        page.browser->GetFlags().fullScreen = true;
+        page.onCall = [&](const std::wstring& function) {
+            if (function == c.droppedIn)
+                page.browser->RemoveFrame(L"child");
+            return function != L"IsToolbarShown";
+        };
+        CComVariant show(true);
+        CHECK(page.child->ShowBrowserBar(nullptr, &show, nullptr) == S_OK);
+        CHECK(page.TakeCalls() == c.calls);
+        CHECK(Get(page.top, &ITarnwickJSHostFirefox::get_ToolbarState) == c.state);
+    }
+}
+
 TEST_CASE_FIXTURE(Page, "each property comes from its own source") {
     const struct {
         CTwBrowserFrameImpl* frame;
