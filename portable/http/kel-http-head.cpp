@@ -18,10 +18,8 @@ std::string_view WithoutBlanks(std::string_view text) {
 
 class CHeadParser {
 public:
-    enum class Chunking { Ours, Transports };
-
-    CHeadParser(Chunking chunking, CKelStringA& firstLine, CKelHttpFields& headers, int64_t& bodyLength)
-        : m_chunking(chunking), m_firstLine(firstLine), m_headers(headers), m_bodyLength(bodyLength) {
+    CHeadParser(CKelStringA& firstLine, CKelHttpFields& headers, int64_t& bodyLength)
+        : m_firstLine(firstLine), m_headers(headers), m_bodyLength(bodyLength) {
         m_bodyLength = kKelHttpUnknownLength;
     }
 
@@ -59,7 +57,8 @@ private:
 
     bool TakeHeader(std::string_view line, CKelString& text) {
         const size_t colon = line.find(':');
-        CKelStringA name(line.substr(0, colon));
+        // As WinINet reads a name, so that a blank beside it hides no framing.
+        CKelStringA name(WithoutBlanks(line.substr(0, colon)));
         name.MakeLower();
         if (colon == line.npos)
             return KelFail(text, KelFormat(L"Bad HTTP header line: '%S'", KelPrintableA(name).GetString()));
@@ -82,8 +81,7 @@ private:
         m_codings += (m_codings.IsEmpty() ? "" : ", ") + value;
         if (m_codings.CompareNoCase("chunked") != 0)
             return KelFail(text, L"Unsupported Transfer-Encoding HTTP header: " + CKelString(m_codings));
-        if (m_chunking == Chunking::Ours)
-            m_bodyLength = kKelHttpChunked;
+        m_bodyLength = kKelHttpChunked;
         return true;
     }
 
@@ -100,7 +98,6 @@ private:
         return true;
     }
 
-    const Chunking m_chunking;
     CKelStringA& m_firstLine;
     CKelHttpFields& m_headers;
     int64_t& m_bodyLength;
@@ -151,7 +148,7 @@ bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine, 
 bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, CKelStringA& firstLine,
                           bool& close, KelResult& code, CKelString& text) {
     close = false;
-    CHeadParser parser(CHeadParser::Chunking::Ours, firstLine, headers, bodyLength);
+    CHeadParser parser(firstLine, headers, bodyLength);
     while (!parser.HasEnded()) {
         char byte = 0;
         bool closed = false;
@@ -192,7 +189,7 @@ bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelString
 
 bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
                             int64_t& bodyLength, CKelString& text) {
-    CHeadParser parser(CHeadParser::Chunking::Transports, firstLine, headers, bodyLength);
+    CHeadParser parser(firstLine, headers, bodyLength);
     for (int index = 0; index < head.GetLength() && !parser.HasEnded(); ++index) {
         if (!parser.Take(head[index], text))
             return false;

@@ -28,6 +28,7 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
 [[nodiscard]] bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelStringA& reason,
                                           KelResult& code, CKelString& text);
 
-// The same rules for a head that WinINet has read, and whose chunks and connection it looks after itself.
+// The same rules for a head that WinINet has read, and whose connection it looks after itself. `bodyLength` marks the
+// chunks that the head announces, whether or not WinINet decodes them.
 [[nodiscard]] bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
                                           int64_t& bodyLength, CKelString& text);

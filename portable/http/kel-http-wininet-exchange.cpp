@@ -54,9 +54,10 @@ bool CKelHttpWinInetExchange::ReadHead() {
         if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
             return false;
     }
-    // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked", and not, for one, with
-    // a tab beside it.
-    if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error)) {
+    // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked": not, for one, with a
+    // tab beside the value, nor beside the name, which it then takes for another header's.
+    const bool chunked = length == kKelHttpChunked;
+    if (HdrQueryString(m_request, HTTP_QUERY_TRANSFER_ENCODING, value, error) || chunked) {
         if (value.CompareNoCase(L"chunked") != 0)
             return KelFail(m_code, m_text, KelResult::Protocol, L"Unsupported Transfer-Encoding HTTP header: " + value);
         length = kKelHttpUnknownLength;

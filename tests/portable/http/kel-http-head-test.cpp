@@ -106,6 +106,11 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
          "7: Unsupported Transfer-Encoding HTTP header: chunked, Chunked"},
         {ok + "Transfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello",
          "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        // Blanks and tabs around a name, or a line that goes on with the one before it.
+        {ok + "Transfer-Encoding : gzip\r\n" + chunks, "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        {ok + "Transfer-Encoding\t: gzip\r\n" + chunks, "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        {ok + "Transfer-Encoding: chunked\r\n\tTransfer-Encoding: gzip\r\n" + chunks,
+         "7: Unsupported Transfer-Encoding HTTP header: chunked, gzip"},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{{c.reply, Then::Close}};
@@ -116,15 +121,22 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
     }
 }
 
-// Our own socket reads these chunks, as blanks and tabs may stand around a value.
+// Our own socket reads these chunks, as blanks and tabs may stand around a name and a value.
 TEST_CASE("over WinINet, chunks that WinINet does not decode are refused") {
-    for (const char* coding : {"\tchunked", "chunked\t"}) {
-        CAPTURE(std::string(coding));
+    const struct {
+        const char* line;
+        const char* coding;  // as WinINet reads it
+    } cases[] = {
+        {"Transfer-Encoding:\tchunked", "\tchunked"},
+        {"Transfer-Encoding:chunked\t", "chunked\t"},
+        {"Transfer-Encoding\t: chunked", ""},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.line));
         const ScriptedServer server{
-            {"HTTP/1.1 200 OK\r\nTransfer-Encoding:" + std::string(coding) + "\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
-             Then::Close}};
+            {"HTTP/1.1 200 OK\r\n" + std::string(c.line) + "\r\n\r\n2\r\nhi\r\n0\r\n\r\n", Then::Close}};
         HttpCall call(server.Url(), Transport::WinInet);
-        CHECK(call.Perform() == "7: Unsupported Transfer-Encoding HTTP header: " + std::string(coding));
+        CHECK(call.Perform() == "7: Unsupported Transfer-Encoding HTTP header: " + std::string(c.coding));
         CHECK(call.Body() == "");
     }
 }
