@@ -202,13 +202,15 @@ bool CKelHttpWinInetExchange::SetTextOption(DWORD option, const CKelString& valu
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
-    CKelString location;
-    const bool given = HdrQueryString(m_request, HTTP_QUERY_LOCATION, location, m_text) && !location.IsEmpty();
+    CKelString value;
+    const bool given = HdrQueryString(m_request, HTTP_QUERY_LOCATION, value, m_text) && !value.IsEmpty();
     const CKelString unusable = L"Cannot get redirect location: " + m_text;
     if (!given)
         return Fail(KelResult::Protocol, unusable);
     m_request.Close();
     m_connection.winInetConnection.Close();
+    // Byte for byte, as our own socket reads it, so that the target goes out as the server wrote it.
+    const CKelString location(KelWinInetBytes(value));
     if (!FollowRedirect(ResolveLocation(m_connection.current, m_target, location), unusable))
         return Outcome::Failed;
     TakeRedirectedMethod();

@@ -28,8 +28,8 @@ bool CKelHttpWinInetExchange::OpenRequest() {
                         (m_connection.useCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
                         (m_connection.current.ssl ? INTERNET_FLAG_SECURE : 0);
     const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-    m_request.Attach(HttpOpenRequestW(m_connection.winInetConnection.Get(), CKelString(m_method), CKelString(m_target),
-                                      nullptr, nullptr, acceptTypes, flags,
+    m_request.Attach(HttpOpenRequestW(m_connection.winInetConnection.Get(), CKelString(m_method),
+                                      KelWinInetText(m_target), nullptr, nullptr, acceptTypes, flags,
                                       reinterpret_cast<DWORD_PTR>(&m_connection)));
     if (!m_request.IsValid())
         return KelWinInetErrorText(m_code, m_text);

@@ -5,6 +5,7 @@
 
 #include "portable/base/kel-base.h"
 #include "portable/http/kel-http-body.h"
+#include "portable/text/kel-string-util.h"
 
 namespace {
 
@@ -98,6 +99,16 @@ bool KelWinInetErrorText(KelResult& code, CKelString& text) {
 
 bool KelWinInetFail(const wchar_t* format, KelResult kind, KelResult& code, CKelString& text) {
     return KelFail(code, text, kind, KelFormat(format, KelGetModuleErrorText(GetLastError(), kWinInet).GetString()));
+}
+
+CKelStringA KelWinInetBytes(const CKelString& text) {
+    return KelToMultiByte(text, CP_ACP);
+}
+
+CKelString KelWinInetText(const CKelStringA& bytes) {
+    CKelString text;
+    CKelString ignored;
+    return KelMultiByteToWide(bytes, bytes.GetLength(), CP_ACP, true, text, ignored) ? text : CKelString();
 }
 
 bool HdrQueryString(const CKelInternetHandle& request, DWORD level, CKelString& value, CKelString& text) {

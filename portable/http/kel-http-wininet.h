@@ -32,6 +32,11 @@ bool KelWinInetErrorText(KelResult& code, CKelString& text);
 // Sets the code and `format`, whose "%s" receives the text of the thread's last WinINet error, and returns false.
 bool KelWinInetFail(const wchar_t* format, KelResult kind, KelResult& code, CKelString& text);
 
+// Wine's WinINet reads the bytes of a head into text, and writes the text of a request out as bytes, in the ANSI code
+// page. The bytes that it read as `text`, and the text that it writes out as `bytes`:
+CKelStringA KelWinInetBytes(const CKelString& text);
+CKelString KelWinInetText(const CKelStringA& bytes);
+
 // `level` is one of the HTTP_QUERY_ values. A failure leaves `value` empty or 0.
 [[nodiscard]] bool HdrQueryString(const CKelInternetHandle& request, DWORD level, CKelString& value, CKelString& text);
 [[nodiscard]] bool HdrQueryNumber(const CKelInternetHandle& request, DWORD level, DWORD& value, CKelString& text);

@@ -292,6 +292,20 @@ TEST_CASE("over WinINet, a redirect is followed by the client, with the method t
     }
 }
 
+// Wine's WinINet reads a head and writes a request line in the ANSI code page, where most bytes from 0x80 to 0x9F stand
+// for characters above 0xFF.
+TEST_CASE("a location is followed to the very bytes that it names, on both transports") {
+    const Transport transport = EachTransport();
+    for (const std::string rest : {"/\xD0\x9F%26?q=\x80", "/\xE2\x82\xAC\x81\xC3\xA9"}) {
+        CAPTURE(Printable(CKelString(rest.c_str()).GetView()));
+        const ScriptedServer second{kHello};
+        const ScriptedServer first{RedirectTo(second.Url(rest))};
+        CHECK(HttpCall(first.Url(), transport).Perform() == "ok");
+        REQUIRE(second.Requests().size() == 1);
+        CHECK(second.Requests().at(0).Line() == "GET " + rest + " HTTP/1.1");
+    }
+}
+
 TEST_CASE("a redirect that cannot be followed fails") {
     const struct {
         std::string location;
