@@ -38,7 +38,8 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::Attempt() {
     return Outcome::Failed;
 }
 
-bool CKelHttpWinInetExchange::ReadHead() {
+// The headers, the form of the status line and the framing of the body, as the head gives them.
+bool CKelHttpWinInetExchange::ReadFraming() {
     int64_t& length = m_transaction.body.length;
     length = kKelHttpUnknownLength;
     CKelString value;
@@ -48,7 +49,7 @@ bool CKelHttpWinInetExchange::ReadHead() {
         if (!KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
             return KelFail(m_code, m_text, KelResult::Protocol, error);
         // WinINet takes any version, and hands it on in the status line that it writes again from what it read. Without
-        // an answer the line is empty, and the status below says so.
+        // an answer the line is empty, and the status says so.
         int32_t status = kKelHttpNoStatus;
         CKelStringA reason;
         if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
@@ -62,7 +63,14 @@ bool CKelHttpWinInetExchange::ReadHead() {
             return KelFail(m_code, m_text, KelResult::Protocol, L"Unsupported Transfer-Encoding HTTP header: " + value);
         length = kKelHttpUnknownLength;
     }
+    return true;
+}
 
+bool CKelHttpWinInetExchange::ReadHead() {
+    if (!ReadFraming())
+        return false;
+    CKelString value;
+    CKelString error;
     DWORD status = 0;
     if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX) {
         // WinINet may take a hang-up for a completed send, and then has nothing to say of it.

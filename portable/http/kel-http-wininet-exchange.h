@@ -22,6 +22,7 @@ private:
     bool NoteSend(bool succeeded);
     bool OfferCertificates();
 
+    bool ReadFraming();
     bool ReadHead();
     bool ReadBody();
     bool ReadBodyToFile(const CKelString& path);

@@ -71,9 +71,13 @@ int CTldTable::CountSuffixLabels(const CKelString& host) const {
     return domain.GetLength() == 2 && (domain == L"us" || isGeneric) ? 2 : 1;
 }
 
-CKelString CTldTable::GetSiteKey(const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options) {
+void CTldTable::FillOnce() {
     if (const CKelCriticalSectionLock lock(g_csTldTable); m_domains.IsEmpty())
         Fill();
+}
+
+CKelString CTldTable::GetSiteKey(const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options) {
+    FillOnce();
     if (url == kDialogKey)
         return url;
     CKelString lower = url;
@@ -100,8 +104,7 @@ CKelString CTldTable::GetSiteKey(const CKelString& url, CUrlParts& parts, const 
 }
 
 bool CTldTable::HasOwnLabel(const CKelString& key, const CKelString& host) {
-    if (const CKelCriticalSectionLock lock(g_csTldTable); m_domains.IsEmpty())
-        Fill();
+    FillOnce();
     CKelString lower = host;
     if (IsIPLiteral(lower.MakeLower()))
         return true;

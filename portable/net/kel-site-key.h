@@ -22,6 +22,7 @@ public:
 
 private:
     void Fill();
+    void FillOnce();
     // How many of the labels at the end of `host` are the public suffix.
     int CountSuffixLabels(const CKelString& host) const;
     bool IsListed(const CKelString& domain, const CKelString& labels) const;
