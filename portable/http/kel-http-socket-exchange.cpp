@@ -163,10 +163,10 @@ bool CKelHttpSocketExchange::ReceiveBody() {
     return true;
 }
 
+// What follows a head that was refused or not read whole has no framing that could be trusted, and reading it would
+// hold the line until the peer or the time-out ends it. The connection is closed at once.
 CKelHttpExchange::Outcome CKelHttpSocketExchange::RetryOrFail() {
     const bool retry = MayRetry();
-    if (!retry && m_stage == Stage::Head)
-        DiscardBody();
     m_connection.socket.CloseQuietly();
     if (retry)
         return AgainFirstBecause(m_text);
@@ -189,15 +189,6 @@ bool CKelHttpSocketExchange::MayRetry() const {
     if (m_stage == Stage::Head)
         return m_code == KelResult::ConnectionClosed && m_attempt < kHeadRetries;
     return (m_code == KelResult::Io || m_code == KelResult::ConnectionClosed) && m_attempt < kTransferRetries;
-}
-
-void CKelHttpSocketExchange::DiscardBody() {
-    const int64_t length = m_transaction.body.length;
-    CKelStringA scratch;
-    KelResult code = KelResult::Ok;
-    CKelString text;
-    if (length > 0 && m_connection.socket.IsOpen())
-        static_cast<void>(KelHttpReceiveBody(m_connection.socket, m_readToClose, length, scratch, code, text));
 }
 
 CKelHttpExchange::Outcome CKelHttpSocketExchange::ActOnStatus() {

@@ -27,7 +27,6 @@ private:
 
     Outcome RetryOrFail();
     bool MayRetry() const;
-    void DiscardBody();
 
     Outcome ActOnStatus();
     Outcome OnRedirect();

@@ -33,8 +33,9 @@ struct ScriptedRequest {
 };
 
 // `bytes`, then `block` as many times as `repeats`, then `tail`. An answer that is incomplete and stays open stalls.
+// AwaitHangUp stays open too, but only for the client to end the connection, and for at most kHangUpPatience.
 struct ScriptedReply {
-    enum class Then { StayOpen, Close, Reset };
+    enum class Then { StayOpen, Close, Reset, AwaitHangUp };
     static constexpr int kForever = INT32_MAX;
 
     std::string bytes = {};
@@ -96,6 +97,18 @@ public:
     std::vector<ScriptedRequest> Requests() const {
         const std::lock_guard lock(m_mutex);
         return m_requests;
+    }
+
+    // Far longer than a client that hangs up at once takes, and far shorter than the I/O time-out of HttpCall.
+    static constexpr DWORD kHangUpPatience = 10000;
+
+    // How many connections that awaited a hang-up the client ended, before the server's patience ran out. Waits until
+    // each of them has ended.
+    int HangUps() const {
+        const std::lock_guard lock(m_mutex);
+        while (m_awaitingHangUps > 0)
+            SleepConditionVariableSRW(&m_hungUp, &m_mutex.state, INFINITE, 0);
+        return m_hangUps;
     }
 
 private:
@@ -166,7 +179,20 @@ private:
             return true;
         }
 
-        // False when the connection is to end.
+        // Whether the client ends the connection within `patience`, sending nothing more.
+        bool HangsUpWithin(DWORD patience) const {
+            const DWORD start = GetTickCount();
+            for (;;) {
+                char byte = 0;
+                const int count = recv(m_socket, &byte, 1, 0);
+                if (count >= 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+                    return count <= 0;
+                if (!Wait() || GetTickCount() - start > patience)
+                    return false;
+            }
+        }
+
+        // False when the client took no more.
         bool Send(const ScriptedReply& reply) const {
             bool sent = Write(reply.bytes);
             for (int i = 0; sent && i < reply.repeats; ++i)
@@ -175,7 +201,7 @@ private:
             const linger abort = {1, 0};
             if (reply.then == ScriptedReply::Then::Reset)
                 setsockopt(m_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
-            return sent && reply.then == ScriptedReply::Then::StayOpen;
+            return sent;
         }
 
     private:
@@ -233,20 +259,37 @@ private:
             return false;
         if (!request.Header("Expect").empty()) {
             const ScriptedReply early = ReplyTo(request);
-            if (!link.Send(early))
+            if (!Give(link, early))
                 return false;
             if (!early.bytes.starts_with("HTTP/1.1 100"))
                 return true;
             if (early.bytes.find("\r\n\r\n") + 4 < early.bytes.size())
                 return link.ReadBody(request, 0);
         }
-        return link.ReadBody(request, m_mode == Mode::Sink ? 0 : kKeptBodySize) && link.Send(ReplyTo(request));
+        if (!link.ReadBody(request, m_mode == Mode::Sink ? 0 : kKeptBodySize))
+            return false;
+        return Give(link, ReplyTo(request));
     }
 
+    // False when the connection is to end.
+    bool Give(Link& link, const ScriptedReply& reply) {
+        if (reply.then != ScriptedReply::Then::AwaitHangUp)
+            return link.Send(reply) && reply.then == ScriptedReply::Then::StayOpen;
+        const bool hungUp = link.Send(reply) && link.HangsUpWithin(kHangUpPatience);
+        const std::lock_guard lock(m_mutex);
+        m_hangUps += hungUp ? 1 : 0;
+        --m_awaitingHangUps;
+        WakeAllConditionVariable(&m_hungUp);
+        return false;
+    }
+
+    // A reply that awaits a hang-up is counted before the client can have it.
     ScriptedReply ReplyTo(const ScriptedRequest& request) {
         const std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
-        return m_script(request);
+        ScriptedReply reply = m_script(request);
+        m_awaitingHangUps += reply.then == ScriptedReply::Then::AwaitHangUp ? 1 : 0;
+        return reply;
     }
 
     Script m_script;
@@ -257,5 +300,8 @@ private:
     CKelHandle m_stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     mutable Mutex m_mutex;
     std::vector<ScriptedRequest> m_requests;
+    mutable CONDITION_VARIABLE m_hungUp = CONDITION_VARIABLE_INIT;
+    int m_awaitingHangUps = 0;
+    int m_hangUps = 0;
     std::optional<Thread> m_acceptor;  // last, so that it has ended before the rest goes
 };

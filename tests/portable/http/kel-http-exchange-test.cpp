@@ -342,13 +342,8 @@ TEST_CASE("a location that the client cannot hold whole is refused on both trans
     };
     for (const auto& location : locations) {
         const ScriptedServer* self = nullptr;
-        // Closed, since our own client reads to its end what follows a head that it refuses.
         const ScriptedServer server([&](const ScriptedRequest& request) {
-            if (request.Line() != "GET /first HTTP/1.1")
-                return kHello;
-            ScriptedReply redirect = RedirectTo(location(self->Url("")));
-            redirect.then = Then::Close;
-            return redirect;
+            return request.Line() == "GET /first HTTP/1.1" ? RedirectTo(location(self->Url(""))) : kHello;
         });
         self = &server;
         CAPTURE(location(server.Url("")).substr(0, 40));

@@ -42,38 +42,52 @@ TEST_CASE("a response's headers are kept by lower-case name, without those that 
     CHECK(call.Body() == "hi");
 }
 
-TEST_CASE("a malformed, cut or endless response head is refused with its reason") {
+namespace {
+
+// Held open by the server, so that a client that read on would wait for its time-out.
+ScriptedReply Held(const std::string& bytes) {
+    return {bytes, Then::AwaitHangUp};
+}
+
+}  // namespace
+
+TEST_CASE("a malformed, cut or endless response head is refused with its reason, and the line is hung up at once") {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     struct Case {
         ScriptedReply reply;
         std::string failure;
     };
     const Case cases[] = {
-        {{ok + "A: b\rc\r\n\r\n"}, "7: No LF after CR at the end of line of HTTP header"},
-        {{ok + "No colon\r\n\r\n"}, "7: Bad HTTP header line: 'no colon'"},
-        {{ok + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx"}, "7: Duplicate Content-Length line in HTTP header"},
-        {{ok + "Content-Length: -1\r\n\r\n"}, "7: Bad Content-Length HTTP header: -1"},
-        {{ok + "Content-Length: 18446744073709551617\r\n\r\nx"},
+        {Held(ok + "A: b\rc\r\n\r\n"), "7: No LF after CR at the end of line of HTTP header"},
+        {Held(ok + "No colon\r\n\r\n"), "7: Bad HTTP header line: 'no colon'"},
+        {Held(ok + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx"),
+         "7: Duplicate Content-Length line in HTTP header"},
+        {Held(ok + "Content-Length: -1\r\n\r\n"), "7: Bad Content-Length HTTP header: -1"},
+        {Held(ok + "Content-Length: abc\r\n\r\nhello"), "7: Bad Content-Length HTTP header: abc"},
+        {Held(ok + "Content-Length: 18446744073709551617\r\n\r\nx"),
          "7: Bad Content-Length HTTP header: 18446744073709551617"},
-        {{ok + "Content-Length: 9223372036854775806\r\n\r\n"},
+        {Held(ok + "Content-Length: 9223372036854775806\r\n\r\n"),
          "7: Bad Content-Length HTTP header: 9223372036854775806"},
-        {Answer("4294967496 OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
-        {Answer(" OK"), "7: Bad HTTP header Status-Line: 'HTTP/1.1  OK'"},
-        {{"SMTP ready\r\n\r\n"}, "7: Bad HTTP header Status-Line: 'SMTP ready'"},
-        {{"\r\n"}, "7: No HTTP Request-Line/Status-Line received"},
-        {{ok + "A: b"}, "3: socket closed while receiving HTTP header"},
+        {Held(ok + "Transfer-Encoding: gzip\r\n\r\nhello"), "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        {Held(ok + "Content-Length: 100\r\nTransfer-Encoding: gzip\r\n\r\nhello"),
+         "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        {Held(Answer("4294967496 OK").bytes), "7: Bad HTTP header Status-Line: 'HTTP/1.1 4294967496 OK'"},
+        {Held(Answer(" OK").bytes), "7: Bad HTTP header Status-Line: 'HTTP/1.1  OK'"},
+        {Held("HTTP/2 200 OK\r\nContent-Length: 100\r\n\r\nhello"), "7: Bad HTTP header Status-Line: 'HTTP/2 200 OK'"},
+        {Held("SMTP ready\r\n\r\n"), "7: Bad HTTP header Status-Line: 'SMTP ready'"},
+        {Held("\r\n"), "7: No HTTP Request-Line/Status-Line received"},
+        {{ok + "A: b", Then::Close}, "3: socket closed while receiving HTTP header"},
         {{.bytes = ok, .block = std::string(1000, 'x'), .repeats = ScriptedReply::kForever}, "7: line too long"},
         {{.bytes = ok, .block = "A: " + std::string(1000, 'x') + "\r\n", .repeats = ScriptedReply::kForever},
          "7: HTTP header is longer than " + std::to_string(kKelHttpHeadLimit) + " bytes"},
         {{.block = "HTTP/1.1 100 Continue\r\n\r\n", .repeats = ScriptedReply::kForever},
          "7: More than 100 interim HTTP answers"},
     };
-    for (Case c : cases) {
-        // The client reads what follows a bad head to its end.
-        c.reply.then = Then::Close;
+    for (const Case& c : cases) {
         const ScriptedServer server{c.reply};
         CHECK(HttpCall(server.Url()).Perform() == c.failure);
         CHECK(server.Requests().size() == 1);
+        CHECK(server.HangUps() == (c.reply.then == Then::AwaitHangUp ? 1 : 0));
     }
 }
 
@@ -83,8 +97,9 @@ TEST_CASE("a status line of another protocol or version is refused on both trans
     const Transport transport = EachTransport();
     for (const std::string line :
          {"HTTP/2 200 OK", "HTTP/2.0 200 OK", "HTTPS/1.1 200 OK", "HTTP 200 OK", "HTTP/1.10 200 OK"}) {
-        const ScriptedServer server{{line + "\r\nContent-Length: 5\r\n\r\nhello", Then::Close}};
+        const ScriptedServer server{Held(line + "\r\nContent-Length: 5\r\n\r\nhello")};
         CHECK(HttpCall(server.Url(), transport).Perform() == "7: Bad HTTP header Status-Line: '" + line + "'");
+        CHECK(server.HangUps() == 1);
     }
 }
 
@@ -113,11 +128,14 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
          "7: Unsupported Transfer-Encoding HTTP header: chunked, gzip"},
     };
     for (const auto& c : cases) {
-        const ScriptedServer server{{c.reply, Then::Close}};
+        const ScriptedServer server{Held(c.reply)};
         HttpCall call(server.Url(), transport);
         CHECK(call.Perform() == c.failure);
         CHECK(call.Body() == "");
         CHECK(server.Requests().size() == 1);
+        // Wine's WinINet may keep a connection whose answer it takes for whole, after the request has ended.
+        if (transport == Transport::Socket)
+            CHECK(server.HangUps() == 1);
     }
 }
 

@@ -158,6 +158,22 @@ TEST_CASE("a TLS body without a length ends with a close between records, and a 
     }
 }
 
+TEST_CASE("over TLS, an answer whose framing is refused is hung up at once") {
+    const struct {
+        const char* refused;
+        std::string failure;
+    } cases[] = {
+        {"gzip", "7: Unsupported Transfer-Encoding HTTP header: gzip"},
+        {"length", "7: Bad Content-Length HTTP header: abc"},
+    };
+    for (const auto& c : cases) {
+        CHECK(HttpCall(Tls(std::string("/held-") + c.refused, "RECORD_ENDINGS_PORT")).Perform() == c.failure);
+        HttpCall verdict(Tls("/verdict", "RECORD_ENDINGS_PORT"));
+        REQUIRE(verdict.Perform() == "ok");
+        CHECK(verdict.Body() == "hung up");
+    }
+}
+
 TEST_CASE("the manual proxy carries plain requests of both transports") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
     // By address, because Wine's WinINet would reuse the direct connection that it keeps to "localhost".

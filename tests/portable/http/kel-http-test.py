@@ -1,15 +1,20 @@
 """Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, and a TLS
-server of our own that ends its answers at the record layer."""
+server of our own that ends its answers at the record layer, or holds the line after a head that the client refuses."""
 
 import contextlib
+import queue
 import socket
 import ssl
 import sys
 import threading
+import time
 
 from peers import Apache, Authority, Tinyproxy, run_test
 
 BODY = bytes(i % 251 for i in range(16000))  # one record
+REFUSED = {b"gzip": b"Transfer-Encoding: gzip\r\n", b"length": b"Content-Length: abc\r\n"}
+PATIENCE = 10  # seconds: far longer than a client that hangs up at once takes, and far shorter than its time-out
+verdicts = queue.Queue()
 
 
 class RecordLayer:
@@ -47,14 +52,37 @@ class RecordLayer:
         return head
 
 
+def hangs_up(connection):
+    """Whether the client ends the connection before the server's patience runs out."""
+    deadline = time.monotonic() + PATIENCE
+    try:
+        while (left := deadline - time.monotonic()) > 0:
+            connection.settimeout(left)
+            if not connection.recv(65536):
+                return True
+    except TimeoutError:
+        return False
+    except OSError:
+        return True
+    return False
+
+
 def answer(context, connection):
     """The path of the request says how the answer, a body without a length, ends: "/notify", "/close", or "/cut-N"
-    after the first N bytes of the body's record."""
+    after the first N bytes of the body's record. After "/held-gzip" or "/held-length" the line is held open, and the
+    next "/verdict" tells whether the client hung up."""
     with contextlib.suppress(OSError, ConnectionError), connection:
         layer = RecordLayer(context, connection)
-        ending, _, count = layer.read_head().split(b" ")[1].strip(b"/").partition(b"-")
+        ending, _, rest = layer.read_head().split(b" ")[1].strip(b"/").partition(b"-")
+        if ending == b"held":
+            layer.write(b"HTTP/1.1 200 OK\r\n" + REFUSED[rest] + b"\r\n" + BODY)
+            verdicts.put(b"hung up" if hangs_up(connection) else b"held")
+            return
         layer.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
-        layer.write(BODY, int(count) if count else None)
+        if ending == b"verdict":
+            layer.write(verdicts.get(timeout=2 * PATIENCE))
+            return
+        layer.write(BODY, int(rest) if rest else None)
         if ending == b"notify":
             with contextlib.suppress(ssl.SSLError):
                 layer.tls.unwrap()
