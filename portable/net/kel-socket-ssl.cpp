@@ -83,12 +83,19 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
     SSL_set_bio(m_ssl, bio, bio);
 
     ERR_clear_error();
+    m_timedOut = false;
     const int result = SSL_connect(m_ssl);
+    const int socketError = WSAGetLastError();
     if (result > 0)
         return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, text);
     const int kind = SSL_get_error(m_ssl, result);
     if (IsCertificateDemand(kind))
         return KelFail(code, text, KelResult::Security, kCertificateRequired);
+    // A peer that lets the time-out run out, or drops the line, has said nothing about SSL.
+    if (kind == SSL_ERROR_SYSCALL && socketError != 0) {
+        FailTransfer(socketError, "receiving data", code, text);
+        return KelFailIn(L"cannot switch to SSL mode: ", text);
+    }
     return KelFail(code, text, KelResult::Protocol,
                    KelFormat(L"cannot switch to SSL mode: %s (error %d)", KelSslLastError().GetString(), kind));
 }

@@ -98,7 +98,8 @@ public:
     bool IsStopRequested() const { return m_stopRequested; }
     // Whether a receive is waiting for the peer.
     bool IsBusy() const { return m_busy != 0; }
-    // Whether the last send or receive failed because the I/O time-out ran out. The close after the failure keeps it.
+    // Whether the last send, receive or handshake failed because the I/O time-out ran out. The close after the failure
+    // keeps it.
     bool HasTimedOut() const { return m_timedOut; }
 
 private:

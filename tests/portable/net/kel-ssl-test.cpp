@@ -119,6 +119,14 @@ TEST_CASE_FIXTURE(Client, "a failed handshake is tried again with the same time-
     CHECK(text.GetView().ends_with(L"Time out"));
 }
 
+TEST_CASE_FIXTURE(Client, "a handshake that never comes fails with the I/O time-out") {
+    socket.SetTimeOuts(0, 1);
+    CHECK_FALSE(Connect("SILENT"));
+    CHECK(Outcome() ==
+          KelFormat(L"3 cannot switch to SSL mode: [receiving data localhost:%d]: Time out", PeerPort("SILENT")));
+    CHECK_FALSE(socket.IsOpen());
+}
+
 TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from the file") {
     REQUIRE(Connect("APACHE_CLIENT_PORT"));
     CHECK_FALSE(socket.ReceiveTail(tail, code, text));
