@@ -57,6 +57,28 @@ TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure th
     CHECK(call.transaction.status == 0);
 }
 
+// WinINet keeps a connection for the next call to the same server. Wine's sends the request again when that connection
+// ends without an answer, and not when it is reset, which it tells of as of a time-out.
+TEST_CASE("on WinINet, a call goes out on the connection that the one before left open, and its reset fails the call") {
+    const struct {
+        Then then;
+        std::string result;
+        std::vector<int> connections;
+    } cases[] = {
+        {Then::Close, "ok", {0, 0, 1}},
+        {Then::Reset, "3: The connection with the server has been terminated. (error 12030)", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer server{kHello, {"", c.then}, kHello};
+        REQUIRE(HttpCall(server.Url(), Transport::WinInet).Perform() == "ok");
+        CHECK(HttpCall(server.Url(), Transport::WinInet).Perform() == c.result);
+        std::vector<int> connections;
+        for (const ScriptedRequest& request : server.Requests())
+            connections.push_back(request.connection);
+        CHECK(connections == c.connections);
+    }
+}
+
 TEST_CASE("a busy server is asked again, unless the user stops the wait") {
     const ScriptedReply busy = Answer("519 Wait", "Progress: 10%\r\n");
     const ScriptedServer server{busy, busy, Answer("200 OK", "X-Kel-Session: s1\r\nX-Kel-Seqno: 12\r\n")};
