@@ -45,6 +45,25 @@ TEST_CASE("a server admits the right credentials and receives the body, and wron
     }
 }
 
+// WinINet answers the challenge itself, and Wine's has no Digest.
+TEST_CASE("over WinINet, a server that asks for Basic admits us, and one that asks for Digest does not") {
+    const struct {
+        const char* target;
+        std::string result;
+    } cases[] = {
+        {"/basic/echo", "ok"},
+        {"/digest/echo", "2: Server says: Unauthorized (code 401)"},
+    };
+    for (const auto& c : cases) {
+        AuthCall call = CallAsUser(Url("http", "APACHE_PORT", c.target));
+        call.options.useWinInet = true;
+        call.transaction.requestBody = "body";
+        CHECK(call.Perform("POST") == c.result);
+        if (c.result == "ok")
+            CHECK(call.Body() == "body");
+    }
+}
+
 TEST_CASE("an upload that waits for the server's leave keeps the connection of its NTLM challenge") {
     AuthCall call = CallAsUser(Url("http", "NTLM_PORT", "/upload"));
     call.transaction.requestBody = CKelStringA('x', 65536);
