@@ -44,24 +44,47 @@ public:
         return true;
     }
 
+    // Gives a head the end of its last line, and the empty line, where they are missing.
+    bool Finish(CKelString& text) { return HasEnded() || (Take('\n', text) && (HasEnded() || Take('\n', text))); }
+
 private:
+    // A line that begins with a blank or a tab goes on with the header before it, so each header is taken only once the
+    // next line shows that it has ended.
     bool TakeLine(std::string_view line, CKelString& text) {
+        if (m_hasFirstLine && !line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            return FoldIntoHeader(line, text);
+        if (!m_header.IsEmpty() && !TakeHeader(std::exchange(m_header, {}).GetView(), text))
+            return false;
         if (line.empty())
             m_ended = true;
         else if (std::exchange(m_hasFirstLine, true))
-            return TakeHeader(line, text);
+            m_header = CKelStringA(line);
         else
             m_firstLine = CKelStringA(line);
         return true;
+    }
+
+    bool FoldIntoHeader(std::string_view line, CKelString& text) {
+        if (m_header.IsEmpty())
+            return KelFail(text, BadLineText(CKelStringA(line)));
+        const std::string_view rest = WithoutBlanks(line);
+        m_header.Truncate(static_cast<int>(m_header.GetView().find_last_not_of(kBlanks) + 1));
+        m_header += ' ';
+        m_header.Append(rest.data(), static_cast<int>(rest.size()));
+        return true;
+    }
+
+    static CKelString BadLineText(CKelStringA line) {
+        return KelFormat(L"Bad HTTP header line: '%S'", KelPrintableA(line.MakeLower()).GetString());
     }
 
     bool TakeHeader(std::string_view line, CKelString& text) {
         const size_t colon = line.find(':');
         // As WinINet reads a name, so that a blank beside it hides no framing.
         CKelStringA name(WithoutBlanks(line.substr(0, colon)));
-        name.MakeLower();
         if (colon == line.npos)
-            return KelFail(text, KelFormat(L"Bad HTTP header line: '%S'", KelPrintableA(name).GetString()));
+            return KelFail(text, BadLineText(name));
+        name.MakeLower();
 
         const CKelStringA value(WithoutBlanks(line.substr(colon + 1)));
         if (name == "content-length")
@@ -101,6 +124,7 @@ private:
     CKelStringA& m_firstLine;
     CKelHttpFields& m_headers;
     int64_t& m_bodyLength;
+    CKelStringA m_header;   // the last header line, with the lines that went on with it
     CKelStringA m_codings;  // of every Transfer-Encoding line, joined as one list
     char m_line[kLineLimit];
     int32_t m_lineLength = 0;
@@ -194,5 +218,5 @@ bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKe
         if (!parser.Take(head[index], text))
             return false;
     }
-    return parser.HasEnded() || parser.Take('\n', text);
+    return parser.Finish(text);
 }

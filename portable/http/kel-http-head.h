@@ -16,6 +16,7 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
                                           const CKelStringA& headerLines, const CKelStringA& host, bool chunked,
                                           int64_t contentLength, KelResult& code, CKelString& text);
 
+// A line that begins with a blank or a tab goes on with the header before it, and joins it after one blank.
 // `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived, unless the
 // I/O time-out ran out. The headers before a bad line stay in the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,

@@ -31,7 +31,7 @@ TEST_CASE("a body arrives whole in memory and in a file, however its end is told
          {kOk + "Content-Length: 9\r\n" + kChunked.substr(kOk.size()) + "2\r\nhi\r\n0\r\n\r\n"},
          "hi"},
         {"chunks in another case", {kOk + "Transfer-Encoding:  ChUnKeD  \r\n\r\n2\r\nhi\r\n0\r\n\r\n"}, "hi"},
-        {"chunks named with blanks", {kOk + " Transfer-Encoding : chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"}, "hi"},
+        {"chunks named with a blank", {kOk + "Transfer-Encoding : chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"}, "hi"},
         {"close", {kOk + "\r\n" + body, Then::Close}, body},
         {"after a 100", {"HTTP/1.1 100 Continue\r\n\r\n" + Answer("200 OK", "", body).bytes}, body},
     };

@@ -345,6 +345,18 @@ TEST_CASE("a redirect that cannot be followed fails") {
     }
 }
 
+TEST_CASE("a location in a line that goes on with the header before it is not followed, on both transports") {
+    const Transport transport = EachTransport();
+    const ScriptedServer elsewhere{kHello};
+    // Wine's WinINet takes a line that begins with a blank for a header of its own.
+    for (const char* fold : {"\t", transport == Transport::Socket ? " " : "\t"}) {
+        const ScriptedServer server{
+            Answer("302 Found", "X-A: 1\r\n" + std::string(fold) + "Location: " + elsewhere.Url() + "\r\n")};
+        CHECK_HAS(HttpCall(server.Url(), transport).Perform(), "7: Cannot get redirect location");
+    }
+    CHECK(elsewhere.Requests().empty());
+}
+
 // Each is longer than a field of the URL record, or than a line that our own head reader takes. WinINet would read the
 // relative ones into URLs of 2,084 and 2,085 characters, which overrun the buffers of Wine's URL functions.
 TEST_CASE("a location that the client cannot hold whole is refused on both transports, and not followed in part") {

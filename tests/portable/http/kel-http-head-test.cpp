@@ -125,7 +125,7 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
         {ok + "Transfer-Encoding : gzip\r\n" + chunks, "7: Unsupported Transfer-Encoding HTTP header: gzip"},
         {ok + "Transfer-Encoding\t: gzip\r\n" + chunks, "7: Unsupported Transfer-Encoding HTTP header: gzip"},
         {ok + "Transfer-Encoding: chunked\r\n\tTransfer-Encoding: gzip\r\n" + chunks,
-         "7: Unsupported Transfer-Encoding HTTP header: chunked, gzip"},
+         "7: Unsupported Transfer-Encoding HTTP header: chunked Transfer-Encoding: gzip"},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{Held(c.reply)};
@@ -136,6 +136,34 @@ TEST_CASE("a head whose body has a length or a coding that the client cannot rea
         // Wine's WinINet may keep a connection whose answer it takes for whole, after the request has ended.
         if (transport == Transport::Socket)
             CHECK(server.HangUps() == 1);
+    }
+}
+
+TEST_CASE("a line that begins with a blank or a tab goes on with the header before it, on both transports") {
+    const Transport transport = EachTransport();
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const struct {
+        std::string head;
+        std::string result;
+        std::string folded;  // the value of X-A
+    } cases[] = {
+        {ok + "X-A: 1\r\n\tTransfer-Encoding: chunked\r\nContent-Length: 5\r\n", "ok", "1 Transfer-Encoding: chunked"},
+        {ok + "X-A: 1\r\n\tContent-Length: 3\r\nContent-Length: 5\r\n", "ok", "1 Content-Length: 3"},
+        {ok + "X-A: 1 \r\n\t 2:\t\r\n\t3:\r\nContent-Length: 5\r\n", "ok", "1 2: 3:"},
+        // Wine's WinINet takes a line that begins with a blank for a header of its own, and drops one without a colon.
+        {ok + "X-A: 1\r\n Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "ok", "1 Transfer-Encoding: chunked"},
+        {ok + "X-A: 1\r\n Content-Length: 3\r\nContent-Length: 5\r\n", "ok", "1 Content-Length: 3"},
+        {ok + "X-A: 1 \r\n \t2\t\r\n\t 3\r\nContent-Length: 5\r\n", "ok", "1 2 3"},
+        {ok + " X-A: 1\r\nContent-Length: 5\r\n", "7: Bad HTTP header line: ' x-a: 1'", ""},
+    };
+    for (const auto& c : cases) {
+        if (transport == Transport::WinInet && c.head.find("\n ") != std::string::npos)
+            continue;
+        const ScriptedServer server{{c.head + "\r\nhello"}};
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform() == c.result);
+        CHECK(call.Header("x-a") == c.folded);
+        CHECK(call.Body() == (c.result == "ok" ? "hello" : ""));
     }
 }
 
