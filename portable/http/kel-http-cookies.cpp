@@ -37,6 +37,15 @@ bool IsPlainHost(const CKelStringA& host) {
            });
 }
 
+// Windows opens a device for such a name, whatever follows it after a dot.
+bool IsDeviceName(const CKelString& key) {
+    CKelString name(key.GetView().substr(0, key.GetView().find(L'.')));
+    const std::wstring_view lower = name.MakeLower().GetView();
+    const bool numbered = lower.size() == 4 && lower[3] >= L'1' && lower[3] <= L'9';
+    return lower == L"con" || lower == L"prn" || lower == L"aux" || lower == L"nul" ||
+           (numbered && (lower.starts_with(L"com") || lower.starts_with(L"lpt")));
+}
+
 // Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor
 // another site's file with it: the site key would stop at a character such as ';', or at an escaped '/', and a key
 // without a label of the host's own is its neighbours' too.
@@ -45,7 +54,9 @@ CKelString CookieFileOf(const CKelStringA& host) {
         return {};
     CKelString key;
     GetSiteKey(key, L"http://" + CKelString(host), {.withSuffix = true});
-    return SiteKeyHasOwnLabel(key, CKelString(host)) ? g_strHttpCookieFolder + L"\\" + key + L".txt" : CKelString();
+    if (!SiteKeyHasOwnLabel(key, CKelString(host)) || IsDeviceName(key))
+        return {};
+    return g_strHttpCookieFolder + L"\\" + key + L".txt";
 }
 
 void LoadCookieFile(const CKelString& path, CKelHttpFields& jar) {

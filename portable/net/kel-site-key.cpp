@@ -45,11 +45,17 @@ bool HasNoSite(const CKelString& url) {
     return KelStartsWith(url, L"about:") || KelStartsWith(url, L"javascript:") || url == L"http://";
 }
 
-CKelString WithoutServerLabel(const CKelString& host) {
-    return KelStartsWith(host, L"www") || KelStartsWith(host, L"cgi") ? host.Mid(host.Find(L'.') + 1) : host;
-}
-
 }  // namespace
+
+// The label names a server of the site, unless the rest is only the suffix: "wwwbank.com" and "www.co.uk" are sites of
+// their own.
+CKelString CTldTable::WithoutServerLabel(const CKelString& host) const {
+    const int dot = host.Find(L'.');
+    if (dot < 0 || !(KelStartsWith(host, L"www") || KelStartsWith(host, L"cgi")))
+        return host;
+    CKelString rest = host.Mid(dot + 1);
+    return std::ranges::count(rest.GetView(), L'.') + 1 > CountSuffixLabels(host) ? rest : host;
+}
 
 bool CTldTable::IsListed(const CKelString& domain, const CKelString& labels) const {
     const auto* row = m_domains.Lookup(domain);

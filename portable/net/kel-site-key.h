@@ -25,6 +25,8 @@ private:
     void FillOnce();
     // How many of the labels at the end of `host` are the public suffix.
     int CountSuffixLabels(const CKelString& host) const;
+    // Without a first label that begins with "www" or "cgi", where a label of the site's own is left.
+    CKelString WithoutServerLabel(const CKelString& host) const;
     bool IsListed(const CKelString& domain, const CKelString& labels) const;
 
     CKelMap<CKelString, CKelMap<CKelString, int>> m_domains;
@@ -36,6 +38,5 @@ extern CTldTable g_tldTable;
 CKelString& GetSiteKey(CKelString& key, const CKelString& url, const SiteKeyOptions& options);
 CKelString& GetSiteKeyEx(CKelString& key, const CKelString& url, CUrlParts& parts, const SiteKeyOptions& options);
 // Whether `key`, the site key with its suffix of the web host `host`, holds a label of the host's own beside the host's
-// public suffix. Other sites may share a key that does not: "co.uk" and "www.co.uk" have ".co.uk", and "wwwbank.com",
-// whose first label is taken for a server's name, has "com".
+// public suffix. Other sites may share a key that does not: "co.uk" has ".co.uk".
 bool SiteKeyHasOwnLabel(const CKelString& key, const CKelString& host);

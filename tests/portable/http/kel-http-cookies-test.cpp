@@ -109,12 +109,12 @@ TEST_CASE("a pair that the read limit cuts is dropped") {
 }
 
 TEST_CASE(
-    "a host that is no plain name, or whose key is all public suffix, names no file, and a tunnel's request has "
-    "no cookies") {
+    "a host that is no plain name, whose key is all public suffix or names a device, names no file, and a tunnel's "
+    "request has no cookies") {
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
     // Each is the key of a site, or the key that its neighbours would share.
-    const wchar_t* const keys[] = {L"shop.co.uk", L"com", L".co.uk", L"ltd.uk"};
+    const wchar_t* const keys[] = {L"shop.co.uk", L"com", L".co.uk", L"ltd.uk", L"wwwevil.com", L"www.co.uk"};
     for (const wchar_t* key : keys)
         folder.Write(key + std::wstring(L".txt"), "a=1");
     const struct {
@@ -129,13 +129,19 @@ TEST_CASE(
         {".shop.co.uk", nullptr},
         {"shop.co.uk.", nullptr},  // the site key of an empty label is another's
         {"evil..co.uk", nullptr},
-        {"wwwevil.com", nullptr},  // whose "www" is taken for a server's name, as any site's that begins so
-        {"cgievil.com", nullptr},
-        {"wwwevil.co.uk", nullptr},
-        {"www.co.uk", nullptr},
+        // A first label that begins with "www" or "cgi" stays when the rest is only the suffix.
+        {"wwwevil.com", L"wwwevil.com"},
+        {"www.wwwevil.com", L"wwwevil.com"},
+        {"www.co.uk", L"www.co.uk"},
         {"co.uk", nullptr},
-        {"wwwevil.ltd.uk", nullptr},
         {"ltd.uk", L"ltd.uk"},
+        // Windows takes these names for devices, whatever follows them.
+        {"con", nullptr},
+        {"nul.com", nullptr},
+        {"www.Aux.co.uk", nullptr},
+        {"com1.net", nullptr},
+        {"lpt9.org", nullptr},
+        {"prn", nullptr},
     };
     const auto files = [&folder] {
         return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),

@@ -32,7 +32,11 @@ TEST_CASE("a site key is the registered name with its public suffix") {
         {L"ftps://a.b.name.de", L"ftp://name.de"},
         {L"http://www.name.co.uk", L"http://name.co.uk"},
         {L"http://a.name.ltd.uk", L"http://name.ltd.uk"},
-        {L"http://www2.ltd.uk", L"http://ltd.uk"},
+        {L"http://www2.ltd.uk", L"http://www2.ltd.uk"},  // whose first label would leave only the suffix
+        {L"http://wwwbank.com", L"http://wwwbank.com"},
+        {L"http://www.com", L"http://www.com"},
+        {L"http://cgi.co.uk", L"http://cgi.co.uk"},
+        {L"http://www.wwwbank.com", L"http://wwwbank.com"},
         {L"http://name.zgrad.ru", L"http://name.zgrad.ru"},
         {L"http://name.ny.us", L"http://name.ny.us"},
         {L"http://name.co.com", L"http://co.com"},
