@@ -93,7 +93,7 @@ private:
             return TakeTransferEncoding(value, text);
         if (name == "connection" || name == "proxy-connection")
             m_close = m_close || value.CompareNoCase("close") == 0;
-        else
+        else if (name != "location" || !m_headers.Lookup(name))  // two joined would name a third place
             KelHttpAddResponseHeader(name, value, m_headers);
         return true;
     }

@@ -16,7 +16,8 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
                                           const CKelStringA& headerLines, const CKelStringA& host, bool chunked,
                                           int64_t contentLength, KelResult& code, CKelString& text);
 
-// A line that begins with a blank or a tab goes on with the header before it, and joins it after one blank.
+// A line that begins with a blank or a tab goes on with the header before it, and joins it after one blank. Of two
+// Location headers the first is kept, as WinINet keeps it.
 // `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived, unless the
 // I/O time-out ran out. The headers before a bad line stay in the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,

@@ -22,8 +22,6 @@ inline KelHttpTarget KelHttpServerOf(const CKelUrl& url) {
     return {CKelStringA(url.GetHost()), url.GetPort(), ssl, !ssl};
 }
 
-// Always starts with '/'.
-inline CKelStringA KelHttpRequestTargetOf(const CKelUrl& url) {
-    const CKelStringA target(CKelString(url.GetPath()) + url.GetExtra());
-    return target[0] == '/' ? target : '/' + target;
-}
+// Always starts with '/'. The fragment is the client's own and stays behind; a blank or a control byte, which would end
+// the target or break its line, goes out escaped, and every other byte as it is.
+CKelStringA KelHttpRequestTargetOf(const CKelUrl& url);

@@ -75,6 +75,20 @@ void LogResponse(const CKelHttpConnection& connection, const CKelHttpTransaction
 
 }  // namespace
 
+CKelStringA KelHttpRequestTargetOf(const CKelUrl& url) {
+    constexpr char kDelete = 0x7F;
+    const CKelStringA written(CKelString(url.GetPath()) + url.GetExtra());
+    const std::string_view sent = written.GetView().substr(0, written.GetView().find('#'));
+    CKelStringA target = sent.starts_with('/') ? "" : "/";
+    for (const char byte : sent) {
+        if (static_cast<uint8_t>(byte) <= ' ' || byte == kDelete)
+            target.AppendFormat("%%%02X", static_cast<uint8_t>(byte));
+        else
+            target += byte;
+    }
+    return target;
+}
+
 bool CKelHttpTransaction::Run(CKelHttpConnection& connection, const CKelStringA& method, const CKelStringA& target,
                               KelResult& code, CKelString& text) {
     status = kKelHttpNoStatus;

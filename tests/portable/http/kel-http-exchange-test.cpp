@@ -316,16 +316,38 @@ TEST_CASE("over WinINet, a redirect is followed by the client, with the method t
 
 // Wine's WinINet reads a head and writes a request line in the ANSI code page, where most bytes from 0x80 to 0x9F stand
 // for characters above 0xFF.
-TEST_CASE("a location is followed to the very bytes that it names, on both transports") {
+TEST_CASE("a location is followed to the very bytes that it names, on both transports, less its fragment") {
     const Transport transport = EachTransport();
-    for (const std::string rest : {"/\xD0\x9F%26?q=\x80", "/\xE2\x82\xAC\x81\xC3\xA9"}) {
-        CAPTURE(Printable(CKelString(rest.c_str()).GetView()));
+    const struct {
+        std::string rest;
+        std::string target;  // where it differs
+    } cases[] = {
+        {"/\xD0\x9F%26?q=\x80", ""},
+        {"/\xE2\x82\xAC\x81\xC3\xA9", ""},
+        {"/h?a=1#f?g", "/h?a=1"},
+        {"/h#", "/h"},
+        // Bytes that would end the target or break the line go out escaped.
+        {"/a b?c d", "/a%20b?c%20d"},
+        {"/t\x01u\x7F?\x1Fv", "/t%01u%7F?%1Fv"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(Printable(CKelString(c.rest.c_str()).GetView()));
         const ScriptedServer second{kHello};
-        const ScriptedServer first{RedirectTo(second.Url(rest))};
+        const ScriptedServer first{RedirectTo(second.Url(c.rest))};
         CHECK(HttpCall(first.Url(), transport).Perform() == "ok");
         REQUIRE(second.Requests().size() == 1);
-        CHECK(second.Requests().at(0).Line() == "GET " + rest + " HTTP/1.1");
+        CHECK(second.Requests().at(0).Line() == "GET " + (c.target.empty() ? c.rest : c.target) + " HTTP/1.1");
     }
+}
+
+TEST_CASE("of two locations the first is followed whole, on both transports") {
+    const Transport transport = EachTransport();
+    const ScriptedServer second{kHello};
+    const ScriptedServer first{
+        Answer("302 Found", "Location: " + second.Url("/one") + "\r\nLocation: " + second.Url("/two") + "\r\n")};
+    CHECK(HttpCall(first.Url(), transport).Perform() == "ok");
+    REQUIRE(second.Requests().size() == 1);
+    CHECK(second.Requests().at(0).Line() == "GET /one HTTP/1.1");
 }
 
 TEST_CASE("a redirect that cannot be followed fails") {

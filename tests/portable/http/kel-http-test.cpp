@@ -216,8 +216,18 @@ TEST_CASE("a request target starts with a slash, and a line break in a URL never
     CHECK_HAS(HttpCall("http://127.0.0.1:65616/", transport).Perform(), "5: cannot crack URL ");
     CHECK(server.Requests().empty());
 
-    CHECK(HttpCall(server.Url("?q=1"), transport).Perform() == "ok");
-    CHECK(server.Requests().at(0).Line() == "GET /?q=1 HTTP/1.1");
+    const struct {
+        const char* target;
+        const char* line;
+    } cases[] = {
+        {"?q=1", "GET /?q=1 HTTP/1.1"},
+        {"/p?q=1#f?g", "GET /p?q=1 HTTP/1.1"},  // a fragment is the caller's own
+        {"/a b?c\td", "GET /a%20b?c%09d HTTP/1.1"},
+    };
+    for (const auto& c : cases) {
+        CHECK(HttpCall(server.Url(c.target), transport).Perform() == "ok");
+        CHECK(server.Requests().back().Line() == c.line);
+    }
 }
 
 TEST_CASE("a file URL is read whole or not at all") {
