@@ -28,7 +28,11 @@ bool FeedUrl(const std::string& input) {
     CKelUrl url;
     if (!url.Crack(text))
         return false;
-    SweepRequire(KelHttpRequestTargetOf(url)[0] == '/', "a request target starts with a slash");
+    const CKelStringA target = KelHttpRequestTargetOf(url);
+    SweepRequire(target[0] == '/', "a request target starts with a slash");
+    const auto breaksTarget = [](char c) { return c == '#' || c == 0x7F || static_cast<uint8_t>(c) <= ' '; };
+    SweepRequire(std::ranges::none_of(target.GetView(), breaksTarget),
+                 "a request target holds no fragment, blank or control byte");
     // Without "//", a password with a blank in it passes for the end of a URL.
     const std::wstring_view password = url.GetPassword();
     CKelUrl shown;
@@ -111,11 +115,12 @@ const SweepTarget kUrl("url",
                         "about:", "file:", "www."},
                        FeedUrl);
 
-const SweepTarget kResponse("response-head",
-                            {"HTTP/1.1 200 OK\r\nServer: 1.2.3.4 x\r\nA: b;\r\na: c\r\nContent-Length: 2\r\n\r\nhi",
-                             "HTTP/1.0 302\nConnection: close\nTransfer-Encoding: chunked\n\n1\r\na\r\n0\r\n\r\n"},
-                            {"Content-Length: ", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 ", ":", " ", "\t", ";"},
-                            FeedResponse);
+const SweepTarget kResponse(
+    "response-head",
+    {"HTTP/1.1 200 OK\r\nServer: 1.2.3.4 x\r\nA: b;\r\na: c\r\nContent-Length: 2\r\n\r\nhi",
+     "HTTP/1.0 302\nConnection: close\nTransfer-Encoding: chunked\n\n1\r\na\r\n0\r\n\r\n",
+     "HTTP/1.1 302 Found\r\nX-A: 1\r\n\tLocation: /a\r\n Content-Length: 1\r\nLocation: /b\r\n\r\n"},
+    {"Content-Length: ", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 ", ":", " ", "\t", ";"}, FeedResponse);
 
 const SweepTarget kChunks("chunked-body",
                           {"5\r\nhello\r\n1A \r\nabcdefghijklmnopqrstuvwxyz \r\n0\r\n\r\n", "1\na\n0\n\n"},
