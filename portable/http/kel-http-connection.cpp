@@ -109,7 +109,8 @@ bool CKelHttpConnection::ConnectOwnSocket(bool logProxy, KelResult& code, CKelSt
             continue;
         }
         CloseQuietly();
-        if (route == Route::Failed || !std::exchange(firstHandshake, false))
+        // A handshake that ran out of time would run out again, and the close keeps that it did.
+        if (route == Route::Failed || socket.HasTimedOut() || !std::exchange(firstHandshake, false))
             return false;
     }
     serverAuth = KelAuthState::None;

@@ -66,6 +66,10 @@ bool CKelSocket::Connect(const CKelStringA& host, int32_t port, bool ssl, KelRes
             break;
         if (!ssl || StartSsl(host, firstAttempt, m_clientCertificateFile, failure, reason))
             return true;
+        // The second handshake is the first one again, which a server that let the time-out run out would not answer
+        // either.
+        if (m_timedOut)
+            break;
     }
     CloseQuietly();
     return KelFail(code, text, failure, reason);

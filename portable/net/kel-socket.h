@@ -53,7 +53,7 @@ public:
     void SetClientCertificateFile(const CKelString& path) { m_clientCertificateFile = path; }
 
     // Closes an open connection first. A failed handshake is tried once more on a new connection, with the same
-    // time-outs and progress object. A failure leaves the socket closed.
+    // time-outs and progress object, unless the I/O time-out ran out. A failure leaves the socket closed.
     [[nodiscard]] bool Connect(const CKelStringA& host, int32_t port, bool ssl, KelResult& code, CKelString& text);
     // Runs the handshake on the open connection and checks that the peer is `host`. Close the socket after a failure.
     [[nodiscard]] bool StartSsl(const CKelStringA& host, bool firstAttempt, const CKelString& clientCertificateFile,

@@ -195,6 +195,19 @@ TEST_CASE("TLS goes through the proxy in a tunnel") {
     CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
 }
 
+TEST_CASE("a TLS server that never answers the handshake in a tunnel is not asked again") {
+    const ManualProxy proxy(PeerPort("PROXY_PORT"));
+    const LoopbackListener silent;
+    HttpCall call("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+    call.options.useProxy = true;
+    call.options.ioTimeOut = 1;
+    CHECK(call.Perform() == "3: cannot switch to SSL mode: [receiving data 127.0.0.1:" +
+                                std::to_string(PeerPort("PROXY_PORT")) + "]: Time out");
+    REQUIRE(silent.HasWaiting());
+    static_cast<void>(silent.Accept());
+    CHECK_FALSE(silent.HasWaiting());
+}
+
 TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection") {
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
     const ScriptedServer refusing{Answer("502 No")};

@@ -2,6 +2,7 @@
 #include "portable/net/kel-ssl.h"
 
 #include "portable/net/kel-socket.h"
+#include "tests/support/loopback-listener.h"
 #include "tests/support/peer-environment.h"
 #include "tests/support/test.h"
 
@@ -119,12 +120,17 @@ TEST_CASE_FIXTURE(Client, "a failed handshake is tried again with the same time-
     CHECK(text.GetView().ends_with(L"Time out"));
 }
 
-TEST_CASE_FIXTURE(Client, "a handshake that never comes fails with the I/O time-out") {
+// The second handshake is the first one again, which a server that said nothing to would not answer either.
+TEST_CASE_FIXTURE(Client, "a handshake that never comes fails with the I/O time-out, and is not tried again") {
+    const LoopbackListener silent;
     socket.SetTimeOuts(0, 1);
-    CHECK_FALSE(Connect("SILENT"));
+    CHECK_FALSE(socket.Connect("127.0.0.1", silent.Port(), true, code, text));
     CHECK(Outcome() ==
-          KelFormat(L"3 cannot switch to SSL mode: [receiving data localhost:%d]: Time out", PeerPort("SILENT")));
+          KelFormat(L"3 cannot switch to SSL mode: [receiving data 127.0.0.1:%d]: Time out", silent.Port()));
     CHECK_FALSE(socket.IsOpen());
+    REQUIRE(silent.HasWaiting());
+    static_cast<void>(silent.Accept());
+    CHECK_FALSE(silent.HasWaiting());
 }
 
 TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from the file") {

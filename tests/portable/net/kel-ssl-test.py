@@ -1,4 +1,4 @@
-"""TLS servers for kel-ssl-test.cpp: Apache, scripted ones with odd certificates and odd endings, and a silent one."""
+"""TLS servers for kel-ssl-test.cpp: Apache, and scripted ones with odd certificates and odd endings."""
 
 import contextlib
 import socket
@@ -39,14 +39,6 @@ def serve(context, drop_every_other=False):
     return listener.getsockname()[1]
 
 
-def silent():
-    """Takes connections and never answers them."""
-    listener = socket.create_server(("127.0.0.1", 0))
-    held = []
-    threading.Thread(target=lambda: held.extend(iter(lambda: listener.accept()[0], None)), daemon=True).start()
-    return listener.getsockname()[1]
-
-
 def outdated(context):
     warnings.simplefilter("ignore", DeprecationWarning)
     context.set_ciphers("DEFAULT:@SECLEVEL=0")
@@ -66,7 +58,6 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
         "EXPIRED": serve(authority.server_context(days=-1)),
         "STRANGER": serve(stranger.server_context()),
         "OUTDATED": serve(outdated(authority.server_context())),
-        "SILENT": silent(),
         "KEYLESS_CERTIFICATE": keyless,
         "ELLIPTIC_CERTIFICATE": authority.issue(),
     }, trusted=authority.root))
