@@ -60,6 +60,7 @@ bool CKelSocket::StartSsl(const CKelStringA& host, bool firstAttempt, const CKel
     // From here on nothing may leave in the clear, whatever becomes of the handshake.
     FreeSsl();
     m_sslOn = true;
+    m_timedOut = false;
     m_receivePosition = m_receiveLength;
     if (!KelSslInit(m_progress, code, text))
         return false;
@@ -83,7 +84,6 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
     SSL_set_bio(m_ssl, bio, bio);
 
     ERR_clear_error();
-    m_timedOut = false;
     const int result = SSL_connect(m_ssl);
     const int socketError = WSAGetLastError();
     if (result > 0)
