@@ -23,5 +23,6 @@ inline KelHttpTarget KelHttpServerOf(const CKelUrl& url) {
 }
 
 // Always starts with '/'. The fragment is the client's own and stays behind; a blank or a control byte, which would end
-// the target or break its line, goes out escaped, and every other byte as it is.
+// the target or break its line, goes out escaped, as do the UTF-8 bytes of a character above 0xFF; every other
+// character goes out as the byte of its value.
 CKelStringA KelHttpRequestTargetOf(const CKelUrl& url);

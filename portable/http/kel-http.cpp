@@ -6,6 +6,7 @@
 #include "portable/file/kel-file.h"
 #include "portable/http/kel-http-body.h"
 #include "portable/http/kel-http-log.h"
+#include "portable/text/kel-string-util.h"
 
 namespace {
 
@@ -76,15 +77,27 @@ void LogResponse(const CKelHttpConnection& connection, const CKelHttpTransaction
 }  // namespace
 
 CKelStringA KelHttpRequestTargetOf(const CKelUrl& url) {
-    constexpr char kDelete = 0x7F;
-    const CKelStringA written(CKelString(url.GetPath()) + url.GetExtra());
-    const std::string_view sent = written.GetView().substr(0, written.GetView().find('#'));
-    CKelStringA target = sent.starts_with('/') ? "" : "/";
-    for (const char byte : sent) {
-        if (static_cast<uint8_t>(byte) <= ' ' || byte == kDelete)
-            target.AppendFormat("%%%02X", static_cast<uint8_t>(byte));
+    constexpr wchar_t kDelete = 0x7F;
+    constexpr wchar_t kLastByte = 0xFF;
+    const CKelString written = CKelString(url.GetPath()) + url.GetExtra();
+    const std::wstring_view sent = written.GetView().substr(0, written.GetView().find(L'#'));
+    CKelStringA target = sent.starts_with(L'/') ? "" : "/";
+    const auto escape = [&target](char byte) { target.AppendFormat("%%%02X", static_cast<uint8_t>(byte)); };
+    for (size_t at = 0; at < sent.size();) {
+        // No byte stands for these characters, which only the caller's own URL may hold: their UTF-8 bytes go out.
+        const size_t start = at;
+        while (at < sent.size() && sent[at] > kLastByte)
+            ++at;
+        if (at > start) {
+            for (const char byte : KelToUtf8(CKelString(sent.substr(start, at - start))).GetView())
+                escape(byte);
+            continue;
+        }
+        const wchar_t unit = sent[at++];
+        if (unit <= L' ' || unit == kDelete)
+            escape(static_cast<char>(unit));
         else
-            target += byte;
+            target += static_cast<char>(unit);
     }
     return target;
 }

@@ -241,6 +241,11 @@ TEST_CASE("a request target starts with a slash, and a line break in a URL never
         CHECK(HttpCall(server.Url(c.target), transport).Perform() == "ok");
         CHECK(server.Requests().back().Line() == c.line);
     }
+    // No byte stands for these, and a '?' in their place would begin a query.
+    HttpCall call(server.Url(), transport);
+    call.options.url += L"a\u20ACb?\u0416";
+    CHECK(call.Perform() == "ok");
+    CHECK(server.Requests().back().Line() == "GET /a%E2%82%ACb?%D0%96 HTTP/1.1");
 }
 
 TEST_CASE("a file URL is read whole or not at all") {
