@@ -89,7 +89,8 @@ CKelStringA KelHttpRequestTargetOf(const CKelUrl& url) {
         while (at < sent.size() && sent[at] > kLastByte)
             ++at;
         if (at > start) {
-            for (const char byte : KelToUtf8(CKelString(sent.substr(start, at - start))).GetView())
+            const CKelStringA bytes = KelToUtf8(CKelString(sent.substr(start, at - start)));
+            for (const char byte : bytes.GetView())
                 escape(byte);
             continue;
         }

@@ -110,7 +110,7 @@ bool FeedPattern(const std::string& input) {
 
 const SweepTarget kUrl("url",
                        {"https://user:pa?ss@www.example.co.uk:8443/a/../b%20c?q=1#f", "file:///C:/dir/a.txt",
-                        "mailto:a@b.org", "http://127.0.0.1:80", "exe://Program Name.exe"},
+                        "mailto:a@b.org", "http://127.0.0.1:80", "exe://Program Name.exe", "http://h/\xDA\xE2?\xF0"},
                        {"://", ":", "@", "/", "?", "#", ".", "..", "%", "%2", "%c3", "[", ".com",
                         "about:", "file:", "www."},
                        FeedUrl);
