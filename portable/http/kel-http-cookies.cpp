@@ -39,11 +39,15 @@ bool IsPlainHost(const CKelStringA& host) {
 
 // Windows opens a device for such a name, whatever follows it after a dot.
 bool IsDeviceName(const CKelString& key) {
+    constexpr std::wstring_view kDevices[] = {L"con", L"prn", L"aux", L"nul"};
+    constexpr std::wstring_view kNumberedDevices[] = {L"com", L"lpt"};  // followed by a digit from 1 to 9
     CKelString name(key.GetView().substr(0, key.GetView().find(L'.')));
     const std::wstring_view lower = name.MakeLower().GetView();
-    const bool numbered = lower.size() == 4 && lower[3] >= L'1' && lower[3] <= L'9';
-    return lower == L"con" || lower == L"prn" || lower == L"aux" || lower == L"nul" ||
-           (numbered && (lower.starts_with(L"com") || lower.starts_with(L"lpt")));
+    const auto isNumbered = [lower](std::wstring_view device) {
+        return lower.size() == device.size() + 1 && lower.starts_with(device) && lower.back() >= L'1' &&
+               lower.back() <= L'9';
+    };
+    return std::ranges::count(kDevices, lower) > 0 || std::ranges::any_of(kNumberedDevices, isNumbered);
 }
 
 // Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor

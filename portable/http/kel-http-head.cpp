@@ -38,6 +38,9 @@ public:
             return KelFail(text, L"No LF after CR at the end of line of HTTP header");
         if (byte == '\r')
             return true;
+        // The first byte of a line shows whether the header before it goes on.
+        if (m_lineLength == 0 && !IsBlank(byte) && !TakeHeldHeader(text))
+            return false;
         if (m_lineLength == kLineLimit)
             return KelFail(text, L"line too long");
         m_line[m_lineLength++] = byte;
@@ -51,9 +54,9 @@ private:
     // A line that begins with a blank or a tab goes on with the header before it, so each header is taken only once the
     // next line shows that it has ended.
     bool TakeLine(std::string_view line, CKelString& text) {
-        if (m_hasFirstLine && !line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        if (m_hasFirstLine && !line.empty() && IsBlank(line.front()))
             return FoldIntoHeader(line, text);
-        if (!m_header.IsEmpty() && !TakeHeader(std::exchange(m_header, {}).GetView(), text))
+        if (!TakeHeldHeader(text))
             return false;
         if (line.empty())
             m_ended = true;
@@ -62,6 +65,12 @@ private:
         else
             m_firstLine = CKelStringA(line);
         return true;
+    }
+
+    static bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+    bool TakeHeldHeader(CKelString& text) {
+        return m_header.IsEmpty() || TakeHeader(std::exchange(m_header, {}).GetView(), text);
     }
 
     bool FoldIntoHeader(std::string_view line, CKelString& text) {
