@@ -11,8 +11,6 @@ namespace {
 constexpr char kStem[] = "kel-socket";
 enum Site { kNothingToSend = 1557, kNoRoomToReceive = 1702 };
 
-constexpr int32_t kShortWrite = 0;
-
 bool FailStopped(KelResult& code, CKelString& text) {
     return KelFail(code, text, KelResult::Stopped, L"stopped by user");
 }
@@ -38,7 +36,7 @@ bool CKelSocket::SendPlain(const char* bytes, int32_t count, KelResult& code, CK
         return true;
     if (sent == SOCKET_ERROR)
         return FailTransfer(WSAGetLastError(), "sending data", code, text);
-    KelSocketErrorText(kShortWrite, "sending data", GetPeerText(), code, text);
+    KelSocketErrorText(kDroppedByPeer, "sending data", GetPeerText(), code, text);
     return KelFail(text, text + L": written wrong number of chars");
 }
 

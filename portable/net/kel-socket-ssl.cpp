@@ -85,15 +85,15 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
 
     ERR_clear_error();
     const int result = SSL_connect(m_ssl);
-    const int socketError = WSAGetLastError();
     if (result > 0)
         return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, text);
-    const int kind = SSL_get_error(m_ssl, result);
+    int socketError = 0;
+    const int kind = SslErrorKind(result, socketError);
     if (IsCertificateDemand(kind))
         return KelFail(code, text, KelResult::Security, kCertificateRequired);
-    // A peer that lets the time-out run out, or drops the line, has said nothing about SSL.
-    if (kind == SSL_ERROR_SYSCALL && socketError != 0) {
-        FailTransfer(socketError, "receiving data", code, text);
+    // A peer that lets the time-out run out, drops the line or ends it has said nothing about SSL.
+    if (kind == SSL_ERROR_ZERO_RETURN || (kind == SSL_ERROR_SYSCALL && socketError != 0)) {
+        FailTransfer(kind == SSL_ERROR_ZERO_RETURN ? kDroppedByPeer : socketError, "receiving data", code, text);
         return KelFailIn(L"cannot switch to SSL mode: ", text);
     }
     return KelFail(code, text, KelResult::Protocol,
@@ -122,12 +122,8 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
         return KelFail(code, text, KelResult::BadInput, kNotInitialized);
     ERR_clear_error();
     const int received = SSL_read(m_ssl, buffer, room);
-    int socketError = WSAGetLastError();
-    int kind = SSL_get_error(m_ssl, received);
-    if (kind == SSL_ERROR_ZERO_RETURN && BIO_eof(SSL_get_rbio(m_ssl)) && WasReset()) {
-        kind = SSL_ERROR_SYSCALL;
-        socketError = WSAECONNRESET;
-    }
+    int socketError = 0;
+    const int kind = SslErrorKind(received, socketError);
     if (kind == SSL_ERROR_NONE)
         count = received;
     const bool cut = kind == SSL_ERROR_ZERO_RETURN && !m_records.IsBetweenRecords();
@@ -144,6 +140,16 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
     else
         text = KelSslLastError();
     return KelFail(code, text, KelResult::Io, L"SSL read error: " + text);
+}
+
+// OpenSSL takes the end of the stream for the peer's close, and so a reset that Wine handed out as one (WasReset).
+int CKelSocket::SslErrorKind(int result, int& socketError) const {
+    socketError = WSAGetLastError();
+    const int kind = SSL_get_error(m_ssl, result);
+    if (kind != SSL_ERROR_ZERO_RETURN || !BIO_eof(SSL_get_rbio(m_ssl)) || !WasReset())
+        return kind;
+    socketError = WSAECONNRESET;
+    return SSL_ERROR_SYSCALL;
 }
 
 void CKelTlsRecordFraming::Take(const char* bytes, size_t count) {

@@ -103,6 +103,9 @@ public:
     bool HasTimedOut() const { return m_timedOut; }
 
 private:
+    // The WinSock code of the error table's row for a transfer that the peer cut short.
+    static constexpr int32_t kDroppedByPeer = 0;
+
     void CloseKeepingSettings();
     bool ConnectTcp(const CKelStringA& host, int32_t port, KelResult& code, CKelString& text);
     bool ConnectBlocking(KelResult& code, CKelString& text);
@@ -121,6 +124,8 @@ private:
     bool FailTransfer(int32_t error, const char* action, KelResult& code, CKelString& text);
 
     bool Handshake(const CKelStringA& host, KelResult& code, CKelString& text);
+    // SSL_get_error for the `result` of the last call, and the WinSock error behind it.
+    int SslErrorKind(int result, int& socketError) const;
     bool SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text);
     bool ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text);
     void ShutDownSsl();

@@ -133,6 +133,33 @@ TEST_CASE_FIXTURE(Client, "a handshake that never comes fails with the I/O time-
     CHECK_FALSE(silent.HasWaiting());
 }
 
+// Wine now and then tells of a reset that came before the receive as of a close, so the reset is tried many times.
+TEST_CASE_FIXTURE(Client,
+                  "a handshake that the server resets or closes after the hello fails with the socket's reason") {
+    constexpr int kTries = 40;
+    const struct {
+        const char* server;
+        const wchar_t* reason;
+    } cases[] = {
+        {"RESET_AFTER_HELLO", L"Connection was reset by remote machine"},
+        {"CLOSED_AFTER_HELLO", L"Broken pipe (upload/download dropped by server)"},
+    };
+    for (const auto& c : cases) {
+        const CKelString expected =
+            KelFormat(L"3 cannot switch to SSL mode: [receiving data localhost:%d]: %s", PeerPort(c.server), c.reason);
+        int wrong = 0;
+        CKelString last;
+        for (int i = 0; i < kTries; ++i) {
+            CHECK_FALSE(Connect(c.server));
+            if (Outcome() != expected) {
+                ++wrong;
+                last = Outcome();
+            }
+        }
+        CHECK_MESSAGE(wrong == 0, wrong, " of ", kTries, ": ", last);
+    }
+}
+
 TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from the file") {
     REQUIRE(Connect("APACHE_CLIENT_PORT"));
     CHECK_FALSE(socket.ReceiveTail(tail, code, text));

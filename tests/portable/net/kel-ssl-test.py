@@ -39,6 +39,27 @@ def serve(context, drop_every_other=False):
     return listener.getsockname()[1]
 
 
+def end_after_hello(connection, reset):
+    """Reads the ClientHello's record, then resets the connection or closes it."""
+    with connection:
+        header = connection.recv(5, socket.MSG_WAITALL)
+        connection.recv(struct.unpack("!3xH", header)[0], socket.MSG_WAITALL)
+        if reset:
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+
+def listen(handle):
+    """Hands each connection to `handle` on a thread of its own."""
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def accept():
+        while True:
+            threading.Thread(target=handle, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def outdated(context):
     warnings.simplefilter("ignore", DeprecationWarning)
     context.set_ciphers("DEFAULT:@SECLEVEL=0")
@@ -58,6 +79,8 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
         "EXPIRED": serve(authority.server_context(days=-1)),
         "STRANGER": serve(stranger.server_context()),
         "OUTDATED": serve(outdated(authority.server_context())),
+        "RESET_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=True)),
+        "CLOSED_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=False)),
         "KEYLESS_CERTIFICATE": keyless,
         "ELLIPTIC_CERTIFICATE": authority.issue(),
     }, trusted=authority.root))
