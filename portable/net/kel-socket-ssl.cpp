@@ -105,15 +105,19 @@ bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKel
         return KelFail(code, text, KelResult::BadInput, kNotInitialized);
     ERR_clear_error();
     const int written = SSL_write(m_ssl, bytes, count);
-    const int socketError = WSAGetLastError();
-    const int kind = SSL_get_error(m_ssl, written);
+    int socketError = 0;
+    const int kind = SslErrorKind(written, socketError);
     if (written == count) {
         KelRequire(kind == SSL_ERROR_NONE, kStem, kErrorAfterWholeWrite);
         return true;
     }
     // A farewell to a peer that takes no more would wait out a second time-out.
     SSL_set_quiet_shutdown(m_ssl, 1);
-    m_timedOut = kind == SSL_ERROR_SYSCALL && socketError == WSAETIMEDOUT;
+    // A time-out or a reset is the socket's to tell, as it would without SSL.
+    if (kind == SSL_ERROR_SYSCALL && socketError != 0) {
+        FailTransfer(socketError, "sending data", code, text);
+        return KelFail(code, text, KelResult::Io, L"SSL write error: " + text);
+    }
     return KelFail(code, text, KelResult::Io, WriteErrorText(kind));
 }
 

@@ -120,6 +120,28 @@ TEST_CASE_FIXTURE(Client, "a failed handshake is tried again with the same time-
     CHECK(text.GetView().ends_with(L"Time out"));
 }
 
+TEST_CASE_FIXTURE(Client, "a send that the server stops taking or cuts off fails with the socket's reason") {
+    const std::string bytes(32 << 20, 'a');
+    const struct {
+        const char* ending;
+        const wchar_t* reason;
+    } cases[] = {
+        {"deaf", L"Time out"},
+        {"reset", L"Connection was reset by remote machine"},
+        {"close", L"Connection was reset by remote machine"},
+    };
+    for (const auto& c : cases) {
+        socket.SetTimeOuts(0, 1);
+        REQUIRE(Connect("GOOD"));
+        Greet(c.ending);
+        CHECK_FALSE(socket.Write(bytes.data(), bytes.size(), code, text));
+        CHECK(Outcome() ==
+              KelFormat(L"3 SSL write error: [sending data localhost:%d]: %s", PeerPort("GOOD"), c.reason));
+        CHECK(socket.HasTimedOut() == (c.reason == CKelString(L"Time out")));
+        CHECK_FALSE(socket.IsOpen());
+    }
+}
+
 // The second handshake is the first one again, which a server that said nothing to would not answer either.
 TEST_CASE_FIXTURE(Client, "a handshake that never comes fails with the I/O time-out, and is not tried again") {
     const LoopbackListener silent;

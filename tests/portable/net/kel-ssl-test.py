@@ -23,6 +23,8 @@ def converse(context, connection):
             tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         elif ending == b"stall":
             tls.recv(1)
+        elif ending == b"deaf":
+            threading.Event().wait()
 
 
 def serve(context, drop_every_other=False):
