@@ -83,10 +83,14 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
     BIO_set_callback_ex(bio, FollowRecords);
     SSL_set_bio(m_ssl, bio, bio);
 
+    KelSslSetPeerCheck(m_ssl, host, m_peerCheck);
     ERR_clear_error();
     const int result = SSL_connect(m_ssl);
+    // A resumed session brings no certificate for the handshake to check.
     if (result > 0)
         return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, text);
+    if (!m_peerCheck.failure.IsEmpty())
+        return KelFail(code, text, KelResult::Security, m_peerCheck.failure);
     int socketError = 0;
     const int kind = SslErrorKind(result, socketError);
     if (IsCertificateDemand(kind))

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "portable/base/kel-result.h"
+#include "portable/net/kel-ssl.h"
 #include "portable/text/kel-string.h"
 
 class CKelHttpProgress;
@@ -137,6 +138,7 @@ private:
     int32_t m_port;
     bool m_sslOn;
     ssl_st* m_ssl = nullptr;
+    KelSslPeerCheck m_peerCheck;
     CKelTlsRecordFraming m_records;
     sockaddr_in m_peer;
     char m_receiveBuffer[kBufferSize];

@@ -38,13 +38,52 @@ int KelSslClientCertCallback(SSL*, X509**, EVP_PKEY**) {
     return 0;
 }
 
-// No verification mode is set: the peer check after the handshake decides.
+bool IsIssuedFor(X509* certificate, const CKelStringA& host) {
+    const int addressMatch = X509_check_ip_asc(certificate, host, 0);
+    if (addressMatch != kNotAnAddress)
+        return addressMatch == 1;
+    return X509_check_host(certificate, host, host.GetLength(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
+}
+
+// `verdict` is OpenSSL's on the chain that begins with `certificate`.
+bool CheckCertificate(long verdict, X509* certificate, const CKelStringA& host, CKelString& text) {
+    if (verdict != X509_V_OK) {
+        const CKelString reason(X509_verify_cert_error_string(verdict));
+        return KelFail(text, KelFormat(L"No Certificate or it does not verify (error %d): %s",
+                                       static_cast<int>(verdict), reason.GetString()));
+    }
+    if (!certificate)
+        return KelFail(text, L"Cannot get server certificate");
+    if (IsIssuedFor(certificate, host))
+        return true;
+    char name[256] = "";
+    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof(name));
+    return KelFail(text, KelFormat(L"Name in certificate '%S' doesn't match server name '%S'", name, host.GetString()));
+}
+
+// Runs in place of OpenSSL's own check of the server's chain, inside the handshake.
+int CheckPeerInHandshake(X509_STORE_CTX* store, void*) {
+    auto* const connection = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* const check = static_cast<KelSslPeerCheck*>(SSL_get_app_data(connection));
+    if (!check)
+        return 0;
+    const long verdict = X509_verify_cert(store) > 0 ? X509_V_OK : X509_STORE_CTX_get_error(store);
+    if (CheckCertificate(verdict, X509_STORE_CTX_get0_cert(store), check->host, check->failure))
+        return 1;
+    // So that the handshake's alert and verify result tell of a refused certificate.
+    if (verdict == X509_V_OK)
+        X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+    return 0;
+}
+
 Context NewContext() {
     Context context(SSL_CTX_new(TLS_client_method()));
     if (!context || !SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION))
         return {};
     // Many servers end a stream by closing the connection, without saying so in TLS.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(context, CheckPeerInHandshake, nullptr);
     SSL_CTX_set_client_cert_cb(context, KelSslClientCertCallback);
     return context;
 }
@@ -59,13 +98,6 @@ void TrustRootFile(SSL_CTX* context, CKelHttpProgress* progress) {
         progress->Log(kTrustLogLevel, KelFormat(L"SSL: Cannot load trusted root certificates from '%s': %s",
                                                 path.GetString(), errors.GetString()));
     }
-}
-
-bool IsIssuedFor(X509* certificate, const CKelStringA& host) {
-    const int addressMatch = X509_check_ip_asc(certificate, host, 0);
-    if (addressMatch != kNotAnAddress)
-        return addressMatch == 1;
-    return X509_check_host(certificate, host, host.GetLength(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
 }
 
 }  // namespace
@@ -95,20 +127,12 @@ SSL_CTX* KelSslGetContext(bool firstAttempt) {
 }
 
 bool KelSslCheckPeer(SSL* connection, const CKelStringA& host, CKelString& text) {
-    const long verdict = SSL_get_verify_result(connection);
-    if (verdict != X509_V_OK) {
-        const CKelString reason(X509_verify_cert_error_string(verdict));
-        return KelFail(text, KelFormat(L"No Certificate or it does not verify (error %d): %s",
-                                       static_cast<int>(verdict), reason.GetString()));
-    }
-    X509* const certificate = SSL_get0_peer_certificate(connection);
-    if (!certificate)
-        return KelFail(text, L"Cannot get server certificate");
-    if (IsIssuedFor(certificate, host))
-        return true;
-    char name[256] = "";
-    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof(name));
-    return KelFail(text, KelFormat(L"Name in certificate '%S' doesn't match server name '%S'", name, host.GetString()));
+    return CheckCertificate(SSL_get_verify_result(connection), SSL_get0_peer_certificate(connection), host, text);
+}
+
+void KelSslSetPeerCheck(SSL* connection, const CKelStringA& host, KelSslPeerCheck& check) {
+    check = {host, {}};
+    SSL_set_app_data(connection, &check);
 }
 
 CKelString KelSslLastError() {

@@ -17,6 +17,16 @@ ssl_ctx_st* KelSslGetContext(bool firstAttempt);
 // Whether the peer's chain ends at a trusted root and its certificate is for `host`, a name or an address.
 [[nodiscard]] bool KelSslCheckPeer(ssl_st* connection, const CKelStringA& host, CKelString& text);
 
+// What a handshake checks the server's certificate against as soon as it comes, as KelSslCheckPeer does, and why it
+// refused it.
+struct KelSslPeerCheck {
+    CKelStringA host;
+    CKelString failure;  // empty while the peer passes
+};
+// Makes the handshake check its peer for `host`, and stop at a peer that fails, before anything more of the client's,
+// its certificate above all, goes out. Without a check it trusts no peer. `check` must outlive the connection.
+void KelSslSetPeerCheck(ssl_st* connection, const CKelStringA& host, KelSslPeerCheck& check);
+
 constexpr int kKelSslFilePem = 1;
 [[nodiscard]] bool KelSslUseCertificateFile(ssl_st* connection, const CKelString& path, int fileType, KelResult& code,
                                             CKelString& text);

@@ -193,6 +193,40 @@ TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from
     CHECK(tail.Find("X-Client: Test Client\r\n") > 0);
 }
 
+// Under TLS 1.3 the server has sent its certificate before the client answers its request for one.
+TEST_CASE("a client certificate goes to no server that fails the check, on neither try") {
+    const auto heard = [](const std::string& server) {
+        Client report;
+        REQUIRE(report.socket.Connect("localhost", PeerPort(server.c_str()), false, report.code, report.text));
+        REQUIRE(report.socket.Send("?", 1, report.code, report.text));
+        REQUIRE(report.socket.ReceiveTail(report.tail, report.code, report.text));
+        return std::string(report.tail.GetView());
+    };
+    const struct {
+        const char* server;
+        const wchar_t* outcome;
+        const char* heard;
+    } cases[] = {
+        {"ASKING_GOOD", L"0 ", "Test Client\n"},
+        {"ASKING_STRANGER",
+         L"2 No Certificate or it does not verify (error 20): unable to get local issuer certificate",
+         "refused\nrefused\n"},
+        {"ASKING_WRONG_NAME", L"2 Name in certificate 'other.test' doesn't match server name 'localhost'",
+         "refused\nrefused\n"},
+    };
+    for (const char* version : {"_TLS12", "_TLS13"}) {
+        for (const auto& c : cases) {
+            const std::string server = c.server + std::string(version);
+            CAPTURE(server);
+            Client client;
+            client.socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));
+            CHECK(client.Connect(server.c_str()) == (c.outcome == CKelString(L"0 ")));
+            CHECK(client.Outcome() == c.outcome);
+            CHECK(heard(server) == std::string(c.heard));
+        }
+    }
+}
+
 TEST_CASE_FIXTURE(Client, "an unusable client certificate file fails the connection") {
     const struct {
         CKelString path;

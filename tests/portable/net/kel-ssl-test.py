@@ -1,4 +1,5 @@
-"""TLS servers for kel-ssl-test.cpp: Apache, and scripted ones with odd certificates and odd endings."""
+"""TLS servers for kel-ssl-test.cpp: Apache, scripted ones with odd certificates and odd endings, and ones that ask for
+a client certificate and tell what they got."""
 
 import contextlib
 import socket
@@ -62,6 +63,37 @@ def listen(handle):
     return listener.getsockname()[1]
 
 
+def ask_for_certificate(context, issuer, version):
+    """Asks for a client certificate from `issuer` and keeps a line a connection: the name on the certificate that it
+    got, "none" or "refused". A connection that does not begin with TLS is sent these lines. Connections are served
+    one at a time, so that the lines tell of every connection before."""
+    context.verify_mode = ssl.CERT_OPTIONAL
+    context.load_verify_locations(issuer.root)
+    context.minimum_version = context.maximum_version = version
+    # A ticket sent after the handshake would fail on a connection that the client has closed by then.
+    context.num_tickets = 0
+    heard = []
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def accept():
+        while True:
+            with listener.accept()[0] as connection:
+                if connection.recv(1, socket.MSG_PEEK) != b"\x16":
+                    connection.recv(1)
+                    connection.sendall("".join(heard).encode())
+                    continue
+                try:
+                    with context.wrap_socket(connection, server_side=True) as tls:
+                        certificate = tls.getpeercert()
+                        heard.append(dict(name[0] for name in certificate["subject"])["commonName"] + "\n"
+                                     if certificate else "none\n")
+                except OSError:
+                    heard.append("refused\n")
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def outdated(context):
     warnings.simplefilter("ignore", DeprecationWarning)
     context.set_ciphers("DEFAULT:@SECLEVEL=0")
@@ -72,6 +104,12 @@ def outdated(context):
 with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache:
     keyless = authority.folder / "keyless.pem"
     keyless.write_text(apache.client_certificate.read_text().partition("-----BEGIN PRIVATE")[0])
+    asking = {}
+    for version, suffix in ((ssl.TLSVersion.TLSv1_2, "TLS12"), (ssl.TLSVersion.TLSv1_3, "TLS13")):
+        for name, context in (("GOOD", authority.server_context()), ("STRANGER", stranger.server_context()),
+                              ("WRONG_NAME", authority.server_context(common_name="other.test",
+                                                                      names=["DNS:other.test"]))):
+            asking[f"ASKING_{name}_{suffix}"] = ask_for_certificate(context, authority, version)
     sys.exit(run_test({
         **apache.environment(),
         "GOOD": serve(authority.server_context()),
@@ -83,6 +121,7 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
         "OUTDATED": serve(outdated(authority.server_context())),
         "RESET_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=True)),
         "CLOSED_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=False)),
+        **asking,
         "KEYLESS_CERTIFICATE": keyless,
         "ELLIPTIC_CERTIFICATE": authority.issue(),
     }, trusted=authority.root))
