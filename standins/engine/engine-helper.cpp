@@ -143,13 +143,12 @@ private:
     void OnFrameEvent(IDispatch* frame, DISPID event, const DISPPARAMS&) {
         const std::wstring url = UrlOf(frame);
         const std::wstring state = TextOf(As<IHTMLDocument2>(frame).Get(), &IHTMLDocument2::get_readyState);
-        // A frame without a URL has been removed: the sink leaves from inside its own Invoke.
-        if (url.empty())
-            m_frames.erase(frame);
         Step(L"event: " + NameOf(event) + L" " + url + (url.empty() ? L"(" : L" (") + state + L")", frame);
     }
 
     std::list<Connection> m_connections;
+    // From a frame's first NavigateComplete2 until the helper leaves its site. A frame without a URL may be one that
+    // the DLL keeps, whose next page comes without a NavigateComplete2; one that it has dropped fires nothing more.
     std::map<IDispatch*, std::list<Connection>> m_frames;
 };
 

@@ -21,6 +21,13 @@ bool Answer(int, Value*, Value* result) {
     return kSucceeds;
 }
 
+// A record of a type that the layout does not define.
+Argument OfUnknownType() {
+    Argument record = 0;
+    record.nType = static_cast<ValueType>(9);
+    return record;
+}
+
 constexpr wchar_t kHi[] = L"hi";
 constexpr wchar_t kCapitalHi[] = L"Hi";
 
@@ -42,6 +49,7 @@ TEST_CASE("a malformed call is one fatal assertion and false, and does nothing, 
         {{L"Initialize"}},
         {{L"Uninitialize", 1}},
         {{L"SetShowToolbar", function}},
+        {{L"SetShowToolbar", OfUnknownType()}},
         {{L"AddBrowser", L"tab"}},
         {{L"AddBrowser", L"tab", function, 1, 2}},
         {{L"GetToolbarItemsCount"}, false},

@@ -256,6 +256,10 @@ TEST_CASE("a frame that its browser has dropped reaches no script, and one that 
         {{{L"RemoveFrame", L"tab", L"top", true},
           {L"AddFrame", L"tab", L"next", true, L"http://next/", L"complete", script(L"next")}},
          L"next"},
+        // The old page's id takes the top frame's page away from the new one's, which still holds the frame.
+        {{{L"AddFrame", L"tab", L"next", true, L"http://next/", L"complete", script(L"next")},
+          {L"RemoveFrame", L"tab", L"top", true}},
+         L"tab"},
     };
     for (const auto& c : cases) {
         CAPTURE(&c - cases);
