@@ -50,6 +50,7 @@ bool CKelHttpConnection::Connect(bool logProxy, bool resetTarget, CKelHttpProgre
     proxyAuth = KelAuthState::None;
     redirectCount = 0;
     cookies.RemoveAll();
+    secureCookies.RemoveAll();
     cookieFileHost.Empty();
     gaveWinInetServerCredentials = gaveWinInetProxyCredentials = false;
 
