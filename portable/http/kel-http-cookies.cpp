@@ -17,8 +17,13 @@ constexpr char kSecure[] = "secure";
 constexpr const char* kAttributes[] = {"path",    "domain",   kSecure,   "comment", "max-age",
                                        "version", "httponly", "expires", "samesite"};
 
-bool IsAttribute(const CKelStringA& name) {
-    return std::ranges::any_of(kAttributes, [&](const char* known) { return name.CompareNoCase(known) == 0; });
+// The name of an attribute in lower case, without the blanks that a token keeps before its '=' or ';'. Empty for the
+// name of a cookie.
+CKelStringA AttributeOf(const CKelStringA& name) {
+    const std::string_view view = name.GetView();
+    CKelStringA bare(view.substr(0, view.find_last_not_of(" \t") + 1));
+    bare.MakeLower();
+    return std::ranges::count(kAttributes, bare.GetView()) > 0 ? bare : CKelStringA();
 }
 
 struct Cookie {
@@ -40,8 +45,9 @@ CKelArray<Cookie> CookiesIn(const CKelStringA& text) {
             continue;
         const CKelStringA separator = name == "=" ? std::exchange(name, {}) : next(true);
         const CKelStringA value = separator == "=" ? next(false) : CKelStringA();
-        if (IsAttribute(name)) {
-            if (last >= 0 && name.CompareNoCase(kSecure) == 0)
+        const CKelStringA attribute = AttributeOf(name);
+        if (!attribute.IsEmpty()) {
+            if (last >= 0 && attribute == kSecure)
                 cookies[last].secure = true;
         } else if (ended && separator != "=") {
             break;  // a name that ends the text alone is no cookie

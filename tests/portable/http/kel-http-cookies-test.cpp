@@ -76,6 +76,7 @@ TEST_CASE("a Set-Cookie text gives its pairs, and none of its attributes") {
         {"a=1; Path=/; EXPIRES=Sun, 06 Nov 1994 08:49:37 GMT; secure; SameSite=Lax; HttpOnly", {{"a", "1"}}},
         {"a=YQ==; A=\"x y\" ; b=", {{"a", "YQ=="}, {"A", "\"x y\" "}, {"b", ""}}},
         {"a; b=; c=3; d", {{"a", ""}, {"b", ""}, {"c", "3"}}},
+        {"a=1; Path =/; Secure ;HttpOnly\t", {{"a", "1"}}},
         {";; =x; a=1; a=2", {{"a", "2"}}},
         {"", {}},
     };
@@ -157,6 +158,7 @@ TEST_CASE(
     } cases[] = {
         {"", {{true, "sid=1; Secure; Path=/"}}, "", "sid=1"},
         {"", {{true, "a=1; Path=/; sid=1; SECURE; b=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
+        {"", {{true, "sid=1;\tsecure\t; Path=/"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {true, "sid=2"}}, "sid=2", "sid=2"},
         {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {false, "sid=x; a=1"}}, "a=1; sid=x", "a=1; sid=1"},
