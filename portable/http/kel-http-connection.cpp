@@ -2,14 +2,24 @@
 #include "portable/http/kel-http-connection.h"
 
 #include "portable/http/kel-http-log.h"
+#include "portable/http/kel-http-target.h"
 #include "portable/http/proxy/kel-http-proxy.h"
 
 namespace {
 
-// The proxy script must see the scheme that is really used.
-CKelStringA WithScheme(const CKelStringA& url, bool ssl) {
-    const int separator = url.Find("://");
-    return separator < 0 ? url : (ssl ? "https" : "http") + url.Mid(separator);
+// The URL that the proxy script is given. A script may come from the network, and can carry what it sees out through
+// its name lookups, so it sees no more of a request than its proxy would: of a plain one the target that a plain proxy
+// reads, and of one under TLS only the server that the tunnel names; never a user name or password. The server is
+// written as browsers write it, for whom scripts are written: the scheme that is really used, and a port only when it
+// is not the scheme's own.
+CKelStringA ScriptUrlOf(const CKelStringA& url, const KelHttpTarget& server) {
+    CKelStringA seen = (server.ssl ? "https://" : "http://") + server.host;
+    if (server.port != KelGetDefaultPort(server.ssl ? KelUrlScheme::Https : KelUrlScheme::Http))
+        seen.AppendFormat(":%d", server.port);
+    CKelUrl cracked;
+    if (server.ssl || !cracked.Crack(CKelString(url)))
+        return seen + "/";
+    return seen + KelHttpRequestTargetOf(cracked);
 }
 
 }  // namespace
@@ -50,6 +60,7 @@ bool CKelHttpConnection::Connect(bool logProxy, bool resetTarget, CKelHttpProgre
     proxyAuth = KelAuthState::None;
     redirectCount = 0;
     cookies.RemoveAll();
+    secureCookies.RemoveAll();
     cookieFileHost.Empty();
     gaveWinInetServerCredentials = gaveWinInetProxyCredentials = false;
 
@@ -147,9 +158,8 @@ bool CKelHttpConnection::ChooseProxy(KelResult& code, CKelString& text) {
         return true;
     TakeProxyCredentials();
     if (settings.automatic) {
-        url = WithScheme(url, current.ssl);
-        return KelGetProxyForUrl(current.host, current.port, url, proxy.host, proxy.port, proxyUserName, proxyPassword,
-                                 code, text);
+        return KelGetProxyForUrl(current.host, current.port, ScriptUrlOf(url, current), proxy.host, proxy.port,
+                                 proxyUserName, proxyPassword, code, text);
     }
     if (settings.manual)
         proxy = {settings.host, settings.port};

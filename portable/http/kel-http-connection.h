@@ -59,6 +59,7 @@ struct KelHttpConnectionState {
     bool useCookies = false;
     bool keepCookiesInFiles = false;
     CKelHttpFields cookies;
+    CKelHttpFields secureCookies;  // marked Secure by a server under TLS, and sent under TLS only
     CKelStringA cookieFileHost;
 
     bool useWinInet = false;
@@ -112,7 +113,8 @@ public:
                                           const CKelStringA& target, KelHttpAuthProgress& auth, CKelString& retryReason,
                                           KelResult& code, CKelString& text);
 
-    // With cookie files, the first request to a host reads its file, and a response that changes the jar writes it.
+    // With cookie files, the first request to a host reads its file, and a response that changes the jar writes it. The
+    // cookies that a server under TLS marks Secure are kept apart, in a file of their own, and go out under TLS only.
     void AddCookieLine(CKelStringA& lines);
     [[nodiscard]] bool TakeCookies(const CKelHttpTransaction& response, KelResult& code, CKelString& text);
 

@@ -2,6 +2,7 @@
 #include "portable/http/kel-http-cookies.h"
 
 #include "platform/startup-order.h"
+#include "portable/collections/kel-array.h"
 #include "portable/file/kel-file.h"
 #include "portable/http/kel-http-connection.h"
 #include "portable/net/kel-site-key.h"
@@ -12,18 +13,64 @@ namespace {
 
 constexpr int32_t kFileReadLimit = 8192;
 
-constexpr const char* kAttributes[] = {"path",     "domain", "comment", "max-age", "version",
-                                       "httponly", "secure", "expires", "samesite"};
+constexpr char kSecure[] = "secure";
+constexpr const char* kAttributes[] = {"path",    "domain",   kSecure,   "comment", "max-age",
+                                       "version", "httponly", "expires", "samesite"};
+
+// The name of an attribute in lower case, without the blanks that a token keeps before its '=' or ';'. Empty for the
+// name of a cookie.
+CKelStringA AttributeOf(const CKelStringA& name) {
+    const std::string_view view = name.GetView();
+    CKelStringA bare(view.substr(0, view.find_last_not_of(" \t") + 1));
+    bare.MakeLower();
+    return std::ranges::count(kAttributes, bare.GetView()) > 0 ? bare : CKelStringA();
+}
+
+struct Cookie {
+    CKelStringA name;
+    CKelStringA value;
+    bool secure = false;  // for TLS only
+};
+
+// The attributes after a cookie are its own, up to the next cookie: the Set-Cookie headers of a response come joined.
+CKelArray<Cookie> CookiesIn(const CKelStringA& text) {
+    CKelArray<Cookie> cookies;
+    int position = 0;
+    bool ended = false;
+    const auto next = [&](bool splitAtEquals) { return KelHttpNextCookieToken(text, position, splitAtEquals, ended); };
+    int32_t last = -1;  // none, or a pair without a name, which is no cookie
+    while (!ended) {
+        CKelStringA name = next(true);
+        if (name == ";")
+            continue;
+        const CKelStringA separator = name == "=" ? std::exchange(name, {}) : next(true);
+        const CKelStringA value = separator == "=" ? next(false) : CKelStringA();
+        const CKelStringA attribute = AttributeOf(name);
+        if (!attribute.IsEmpty()) {
+            if (last >= 0 && attribute == kSecure)
+                cookies[last].secure = true;
+        } else if (ended && separator != "=") {
+            break;  // a name that ends the text alone is no cookie
+        } else {
+            last = name.IsEmpty() ? -1 : cookies.Add({name, value == ";" ? CKelStringA() : value});
+        }
+    }
+    return cookies;
+}
 
 void Store(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& jar, bool& changed) {
-    if (name.IsEmpty() ||
-        std::ranges::any_of(kAttributes, [&](const char* known) { return name.CompareNoCase(known) == 0; }))
-        return;
     CKelStringA& stored = jar[name];
     if (stored.GetView() != value.GetView()) {
         stored = value;
         changed = true;
     }
+}
+
+// A name is in one of the two maps at most, and a cookie that moves changes both files.
+void Keep(const Cookie& cookie, CKelHttpFields& kept, bool& keptChanged, CKelHttpFields& other, bool& otherChanged) {
+    Store(cookie.name, cookie.value, kept, keptChanged);
+    if (other.RemoveKey(cookie.name))
+        keptChanged = otherChanged = true;
 }
 
 // Labels of letters, digits, '-' and '_', joined by '.', which cannot end a host or a site key early. An empty label
@@ -52,18 +99,20 @@ bool IsDeviceName(const CKelString& key) {
 
 // Empty when the host has no file. A server chooses the host by a redirect, and must choose neither the folder nor
 // another site's file with it: the site key would stop at a character such as ';', or at an escaped '/', and a key
-// without a label of the host's own is its neighbours' too.
-CKelString CookieFileOf(const CKelStringA& host) {
+// without a label of the host's own is its neighbours' too. The cookies that a server marked Secure have a file of
+// their own, read under TLS only, whose '+' no plain host holds.
+CKelString CookieFileOf(const CKelStringA& host, bool secure) {
     if (!IsPlainHost(host))
         return {};
     CKelString key;
     GetSiteKey(key, L"http://" + CKelString(host), {.withSuffix = true});
     if (!SiteKeyHasOwnLabel(key, CKelString(host)) || IsDeviceName(key))
         return {};
-    return g_strHttpCookieFolder + L"\\" + key + L".txt";
+    return g_strHttpCookieFolder + L"\\" + key + (secure ? L"+secure.txt" : L".txt");
 }
 
-void LoadCookieFile(const CKelString& path, CKelHttpFields& jar) {
+// The file's cookies go to `jar`, and leave `other`.
+void LoadCookieFile(const CKelString& path, CKelHttpFields& jar, CKelHttpFields& other) {
     CKelStringA bytes;
     KelResult code = KelResult::Ok;
     CKelString text;
@@ -73,7 +122,16 @@ void LoadCookieFile(const CKelString& path, CKelHttpFields& jar) {
     if (bytes.GetLength() > kFileReadLimit)
         bytes = bytes.Left(bytes.ReverseFind(';'));
     bool changed = false;
-    KelHttpParseSetCookie(bytes, jar, changed);
+    for (const Cookie& cookie : CookiesIn(bytes))
+        Keep(cookie, jar, changed, other, changed);
+}
+
+bool SaveCookieFile(const CKelString& path, const CKelHttpFields& jar, KelResult& code, CKelString& text) {
+    if (path.IsEmpty())
+        return true;
+    CKelStringA pairs;
+    KelHttpCookieHeaderText(jar, pairs);
+    return KelWriteFileFromString(path, pairs, code, text) || KelFailIn(L"writing cookie: ", text);
 }
 
 }  // namespace
@@ -89,19 +147,8 @@ CKelStringA KelHttpNextCookieToken(const CKelStringA& text, int& position, bool 
 }
 
 void KelHttpParseSetCookie(const CKelStringA& text, CKelHttpFields& jar, bool& changed) {
-    int position = 0;
-    bool ended = false;
-    const auto next = [&](bool splitAtEquals) { return KelHttpNextCookieToken(text, position, splitAtEquals, ended); };
-    while (!ended) {
-        CKelStringA name = next(true);
-        if (name == ";")
-            continue;
-        const CKelStringA separator = name == "=" ? std::exchange(name, {}) : next(true);
-        if (ended)
-            return;
-        const CKelStringA value = separator == "=" ? next(false) : separator;
-        Store(name, value == ";" ? CKelStringA() : value, jar, changed);
-    }
+    for (const Cookie& cookie : CookiesIn(text))
+        Store(cookie.name, cookie.value, jar, changed);
 }
 
 // The request for a tunnel is the proxy's to read and to answer, and the cookies are the server's.
@@ -118,22 +165,35 @@ void CKelHttpConnection::AddCookieLine(CKelStringA& lines) {
         return;
     if (UsesCookieFiles() && cookieFileHost.CompareNoCase(current.host) != 0) {
         cookieFileHost = current.host;
-        LoadCookieFile(CookieFileOf(current.host), cookies);
+        LoadCookieFile(CookieFileOf(current.host, false), cookies, secureCookies);
+        // Read last, so that a cookie of a plain answer does not take the place of one that a server marked Secure.
+        if (current.ssl)
+            LoadCookieFile(CookieFileOf(current.host, true), secureCookies, cookies);
     }
     CKelStringA pairs;
     KelHttpCookieHeaderText(cookies, pairs);
+    if (current.ssl)
+        KelHttpCookieHeaderText(secureCookies, pairs);
     if (!pairs.IsEmpty())
         lines += "Cookie: " + pairs + "\r\n";
 }
 
 bool CKelHttpConnection::TakeCookies(const CKelHttpTransaction& response, KelResult& code, CKelString& text) {
-    bool changed = false;
-    if (UsesCookies())
-        KelHttpParseSetCookie(response.GetHeader("set-cookie"), cookies, changed);
-    const CKelString path = changed && UsesCookieFiles() ? CookieFileOf(current.host) : CKelString();
-    if (path.IsEmpty())
+    if (!UsesCookies())
         return true;
-    CKelStringA pairs;
-    KelHttpCookieHeaderText(cookies, pairs);
-    return KelWriteFileFromString(path, pairs, code, text) || KelFailIn(L"writing cookie: ", text);
+    bool changed = false;
+    bool secureChanged = false;
+    for (const Cookie& cookie : CookiesIn(response.GetHeader("set-cookie"))) {
+        if (!cookie.secure)
+            Keep(cookie, cookies, changed, secureCookies, secureChanged);
+        // Browsers drop a Secure cookie of a plain answer. Kept with the others it would go out in the clear, and
+        // this connection has not read the file of the Secure ones, which it would overwrite.
+        else if (current.ssl)
+            Keep(cookie, secureCookies, secureChanged, cookies, changed);
+    }
+    const auto fileOf = [&](bool secure) {
+        return UsesCookieFiles() ? CookieFileOf(current.host, secure) : CKelString();
+    };
+    return (!changed || SaveCookieFile(fileOf(false), cookies, code, text)) &&
+           (!secureChanged || SaveCookieFile(fileOf(true), secureCookies, code, text));
 }

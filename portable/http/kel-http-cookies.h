@@ -1,4 +1,4 @@
-// The cookie jar of one connection: names and values, without their attributes.
+// The cookie jar of one connection: names and values. Of their attributes only Secure is kept, by the map they are in.
 #pragma once
 
 #include "portable/http/kel-http-fields.h"

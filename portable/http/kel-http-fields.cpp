@@ -26,7 +26,7 @@ void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value,
 }
 
 void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text) {
-    const char* separator = "";
+    const char* separator = text.IsEmpty() ? "" : "; ";
     for (const auto& cookie : cookies)
         text.AppendFormat("%s%s=%s", std::exchange(separator, "; "), cookie.key.GetString(), cookie.value.GetString());
 }

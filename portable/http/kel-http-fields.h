@@ -12,7 +12,7 @@ using CKelHttpFields = CKelMap<CKelStringA, CKelStringA>;
 // A repeated name's values are joined with "; ". The stored value loses its trailing blanks and semicolons.
 void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& headers);
 
-// Appends "a=1; b=2", in the map's order.
+// Appends "a=1; b=2", in the map's order, after a "; " when `text` is not empty.
 void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text);
 
 // `rest` is set only when the text starts with the prefix.

@@ -21,7 +21,8 @@ extern CKelHttpProxySettings g_HttpProxySettings;
 // Asks the auto-config script or, without one, the fixed proxy setting. An empty `proxyHost` means direct, and is also
 // what a failure leaves. The script is fetched once in a process, and its first proxy that accepts a connection is
 // remembered for `host`; `port` serves for a proxy that the script names without one. Callers wait for each other
-// meanwhile. The two credentials are left as they are.
+// meanwhile. The two credentials are left as they are. The script, which may come from the network, is given `url` as
+// it stands.
 [[nodiscard]] bool KelGetProxyForUrl(const CKelStringA& host, int32_t port, const CKelStringA& url,
                                      CKelStringA& proxyHost, int32_t& proxyPort, CKelStringA& proxyUserName,
                                      CKelStringA& proxyPassword, KelResult& code, CKelString& text);

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "portable/http/kel-http-connection.h"
 #include "portable/http/kel-http-cookies.h"
+#include "tests/support/peer-environment.h"
 #include "tests/support/temp-folder.h"
 
 namespace {
@@ -34,9 +36,34 @@ std::string CallWithCookies(const std::string& url) {
     return call.Perform();
 }
 
-void KeepCookiesOf(CKelHttpConnection& connection, const char* host) {
+void KeepCookiesOf(CKelHttpConnection& connection, const char* host, bool tls = false) {
     connection.useCookies = connection.keepCookiesInFiles = true;
     connection.current.host = host;
+    connection.current.ssl = tls;
+}
+
+// The cookies of the Cookie line that a new call to the host sends, by name.
+std::string SentBy(const char* host, bool tls) {
+    CKelHttpConnection connection;
+    KeepCookiesOf(connection, host, tls);
+    CKelStringA line;
+    connection.AddCookieLine(line);
+    CKelStringA pairs;
+    KelStripPrefixNoCaseA(line.TrimRight(), "Cookie: ", pairs);
+    std::string sorted;
+    for (const auto& [name, value] : Parse(pairs.GetString()))
+        sorted += (sorted.empty() ? "" : "; ") + name + "=" + value;
+    return sorted;
+}
+
+// What a server whose answer sets `setCookie` is sent, as Apache echoes it. Apache sets cookies under TLS only.
+std::string CookieSentTo(const std::string& url, const std::string& setCookie = "") {
+    HttpCall call(url);
+    call.options.useCookies = call.options.keepCookiesInFiles = true;
+    if (!setCookie.empty())
+        call.transaction.headerLines = CKelStringA(std::string_view("X-Set-Cookie: " + setCookie + "\r\n"));
+    REQUIRE(call.Perform() == "ok");
+    return call.Header("x-got-cookie");
 }
 
 }  // namespace
@@ -49,6 +76,7 @@ TEST_CASE("a Set-Cookie text gives its pairs, and none of its attributes") {
         {"a=1; Path=/; EXPIRES=Sun, 06 Nov 1994 08:49:37 GMT; secure; SameSite=Lax; HttpOnly", {{"a", "1"}}},
         {"a=YQ==; A=\"x y\" ; b=", {{"a", "YQ=="}, {"A", "\"x y\" "}, {"b", ""}}},
         {"a; b=; c=3; d", {{"a", ""}, {"b", ""}, {"c", "3"}}},
+        {"a=1; Path =/; Secure ;HttpOnly\t", {{"a", "1"}}},
         {";; =x; a=1; a=2", {{"a", "2"}}},
         {"", {}},
     };
@@ -93,6 +121,71 @@ TEST_CASE("a redirect to another port of the host neither forgets nor overwrites
     REQUIRE(CallWithCookies(other.Url()) == "ok");
     CHECK(other.Requests().at(0).Header("Cookie") == "a=1");
     CHECK(Parse(other.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
+}
+
+TEST_CASE("a cookie that a server under TLS marks Secure goes out under TLS only, in this call and in later ones") {
+    const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
+    const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
+    const struct {
+        std::string url;
+        std::string cookie;
+        std::string sentInCall;  // by the call that sets it, after its redirect
+        std::string sentLater;
+        std::string sentLaterUnderTls;
+    } cases[] = {
+        {secure + "/echo", "sid=S3cret; Secure; Path=/", "", "", "sid=S3cret"},
+        {secure + "/redirect/302?" + plain + "/echo", "sid=S3cret; Secure; Path=/", "", "", "sid=S3cret"},
+        {secure + "/redirect/302?" + secure + "/echo", "sid=S3cret; Path=/; secure", "sid=S3cret", "", "sid=S3cret"},
+        {secure + "/echo", "sid=open; Path=/", "", "sid=open", "sid=open"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.url);
+        CAPTURE(c.cookie);
+        const CookieFolder folder;
+        CHECK(CookieSentTo(c.url, c.cookie) == c.sentInCall);
+        CHECK(CookieSentTo(plain + "/echo") == c.sentLater);
+        CHECK(CookieSentTo(secure + "/echo") == c.sentLaterUnderTls);
+    }
+}
+
+TEST_CASE(
+    "a cookie keeps the Secure attribute of its last answer, and a plain answer can neither set nor replace one") {
+    const struct {
+        const char* earlierFile;  // as the site's one file was written before Secure cookies had their own
+        std::vector<std::pair<bool, const char*>> answers;  // under TLS, and the Set-Cookie text; a call for each
+        std::string sent;                                   // by name
+        std::string sentUnderTls;
+    } cases[] = {
+        {"", {{true, "sid=1; Secure; Path=/"}}, "", "sid=1"},
+        {"", {{true, "a=1; Path=/; sid=1; SECURE; b=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
+        {"", {{true, "sid=1;\tsecure\t; Path=/"}}, "", "sid=1"},
+        {"", {{true, "sid=1; Secure"}, {true, "sid=2"}}, "sid=2", "sid=2"},
+        {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
+        {"", {{true, "sid=1; Secure"}, {false, "sid=x; a=1"}}, "a=1; sid=x", "a=1; sid=1"},
+        {"", {{false, "sid=1; Secure; a=1"}}, "a=1", "a=1"},
+        {"sid=0; a=1", {{true, "sid=1; Secure"}}, "a=1", "a=1; sid=1"},
+        {"sid=0; a=1", {{true, "sid=0; Secure"}}, "a=1", "a=1; sid=0"},
+        {"sid=0; a=1", {}, "a=1; sid=0", "a=1; sid=0"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(&c - cases);
+        const CookieFolder folder;
+        if (*c.earlierFile)
+            folder.Write(L"site.com.txt", c.earlierFile);
+        for (const auto& [tls, setCookie] : c.answers) {
+            CKelHttpConnection connection;
+            KeepCookiesOf(connection, "www.site.com", tls);
+            CKelStringA line;
+            connection.AddCookieLine(line);
+            CKelHttpTransaction response;
+            response.headers.SetAt("set-cookie", setCookie);
+            KelResult code = KelResult::Ok;
+            CKelString text;
+            REQUIRE(connection.TakeCookies(response, code, text));
+        }
+        CHECK(SentBy("www.site.com", false) == c.sent);
+        CHECK(SentBy("www.site.com", true) == c.sentUnderTls);
+    }
 }
 
 TEST_CASE("a pair that the read limit cuts is dropped") {

@@ -1,5 +1,7 @@
 // A script named by a file URL, and what becomes of its answers. A process keeps its first script.
 #include "tests/portable/http/proxy/proxy-discovery.h"
+
+#include "tests/portable/http/http-call.h"
 #include "tests/support/loopback-listener.h"
 #include "tests/support/on-another-thread.h"
 #include "tests/support/temp-folder.h"
@@ -62,4 +64,31 @@ TEST_CASE_FIXTURE(EchoingScript, "a result is remembered for its host, and a fai
     }
     CHECK(Discover("kept", "DIRECT") == proxy);
     CHECK(Discover("another", "DIRECT") == L":0");
+}
+
+TEST_CASE_FIXTURE(EchoingScript, "a script sees no user name or password, and of a request under TLS only its server") {
+    const ScriptedServer server{Answer("200 OK")};
+    const LoopbackListener refusing(LoopbackListener::Mode::Refusing);
+    const std::string plain = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string secure = "127.0.0.1:" + std::to_string(refusing.Port());
+    // Through the script's proxy for "localhost", to a location that holds the server's own secret for the next one.
+    const std::string redirect = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT")) + "/redirect/302?";
+    const struct {
+        std::string url;
+        std::string seen;
+    } cases[] = {
+        {"http://alice:S3cretPW@" + plain + "/x?tok=1#part", "http://" + plain + "/x?tok=1"},
+        {"http://alice@" + plain + "/a b", "http://" + plain + "/a%20b"},
+        {"https://alice:S3cretPW@" + secure + "/secretpath?tok=1", "https://" + secure + "/"},
+        {"https://" + secure + "?tok=1", "https://" + secure + "/"},
+        {redirect + "https://" + secure + "/callback?code=S3cret", "https://" + secure + "/"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.url);
+        HttpCall call(c.url);
+        call.options.useProxy = true;
+        static_cast<void>(call.Perform());
+        // The script answers with the URL, which is no proxy, and the request goes direct.
+        CHECK_HAS(call.log, "none of proxies respond: " + c.seen + "\n");
+    }
 }
