@@ -329,6 +329,7 @@ TEST_CASE("a location is followed to the very bytes that it names, on both trans
         // Bytes that would end the target or break the line go out escaped.
         {"/a b?c d", "/a%20b?c%20d"},
         {"/t\x01u\x7F?\x1Fv", "/t%01u%7F?%1Fv"},
+        {"/t\tu?\tv \t", "/t%09u?%09v"},
     };
     for (const auto& c : cases) {
         CAPTURE(Printable(CKelString(c.rest.c_str()).GetView()));
