@@ -11,11 +11,6 @@ namespace {
 constexpr int32_t kLineLimit = 8190;
 constexpr char kBlanks[] = " \t";
 
-std::string_view WithoutBlanks(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
-    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
-}
-
 class CHeadParser {
 public:
     CHeadParser(CKelStringA& firstLine, CKelHttpFields& headers, int64_t& bodyLength)
@@ -76,7 +71,7 @@ private:
     bool FoldIntoHeader(std::string_view line, CKelString& text) {
         if (m_header.IsEmpty())
             return KelFail(text, BadLineText(CKelStringA(line)));
-        const std::string_view rest = WithoutBlanks(line);
+        const std::string_view rest = KelHttpWithoutBlanks(line);
         m_header.Truncate(static_cast<int>(m_header.GetView().find_last_not_of(kBlanks) + 1));
         m_header += ' ';
         m_header.Append(rest.data(), static_cast<int>(rest.size()));
@@ -90,12 +85,12 @@ private:
     bool TakeHeader(std::string_view line, CKelString& text) {
         const size_t colon = line.find(':');
         // As WinINet reads a name, so that a blank beside it hides no framing.
-        CKelStringA name(WithoutBlanks(line.substr(0, colon)));
+        CKelStringA name(KelHttpWithoutBlanks(line.substr(0, colon)));
         if (colon == line.npos)
             return KelFail(text, BadLineText(name));
         name.MakeLower();
 
-        const CKelStringA value(WithoutBlanks(line.substr(colon + 1)));
+        const CKelStringA value(KelHttpWithoutBlanks(line.substr(colon + 1)));
         if (name == "content-length")
             return TakeContentLength(value, text);
         if (name == "transfer-encoding")
@@ -161,6 +156,11 @@ bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason
 }
 
 }  // namespace
+
+std::string_view KelHttpWithoutBlanks(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
+}
 
 bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine, const CKelStringA& headerLines,
                             const CKelStringA& host, bool chunked, int64_t contentLength, KelResult& code,

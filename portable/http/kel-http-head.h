@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "portable/http/kel-http-records.h"
 
@@ -29,6 +30,9 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
 // The code and the reason phrase of a line "HTTP/1.x", blank, code, and a blank before any reason.
 [[nodiscard]] bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelStringA& reason,
                                           KelResult& code, CKelString& text);
+
+// A name or a value as the head's reader takes it: without the blanks and tabs around it.
+std::string_view KelHttpWithoutBlanks(std::string_view text);
 
 // The same rules for a head that WinINet has read, and whose connection it looks after itself. `bodyLength` marks the
 // chunks that the head announces, whether or not WinINet decodes them.

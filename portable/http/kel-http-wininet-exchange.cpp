@@ -9,9 +9,11 @@
 namespace {
 
 // The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL.
-CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, const CKelString& location) {
+CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, CKelString location) {
     const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
                                       server.port, target.GetString());
+    // Wine's combination drops a tab, which would then never reach the request target's escaping.
+    location.Replace(L"\t", L"%09");
     // Wine's combination overruns its buffers of INTERNET_MAX_URL_LENGTH units: it crashes, or answers with the root
     // of the base. What it makes is at most a slash longer than its two parts.
     if (base.GetLength() + location.GetLength() + 1 >= static_cast<int>(INTERNET_MAX_URL_LENGTH))
@@ -211,14 +213,16 @@ bool CKelHttpWinInetExchange::SetTextOption(DWORD option, const CKelString& valu
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::OnRedirect() {
     CKelString value;
-    const bool given = HdrQueryString(m_request, HTTP_QUERY_LOCATION, value, m_text) && !value.IsEmpty();
+    const bool given = HdrQueryString(m_request, HTTP_QUERY_LOCATION, value, m_text);
+    // Byte for byte, and without the blanks and tabs around it, as our own socket reads it, so that the target goes out
+    // as the server wrote it. Wine's WinINet keeps the tabs.
+    const CKelStringA bytes = KelWinInetBytes(value);
+    const CKelString location(CKelStringA(KelHttpWithoutBlanks(bytes.GetView())));
     const CKelString unusable = L"Cannot get redirect location: " + m_text;
-    if (!given)
+    if (!given || location.IsEmpty())
         return Fail(KelResult::Protocol, unusable);
     m_request.Close();
     m_connection.winInetConnection.Close();
-    // Byte for byte, as our own socket reads it, so that the target goes out as the server wrote it.
-    const CKelString location(KelWinInetBytes(value));
     if (!FollowRedirect(ResolveLocation(m_connection.current, m_target, location), unusable))
         return Outcome::Failed;
     TakeRedirectedMethod();

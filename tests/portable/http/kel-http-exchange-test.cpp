@@ -329,6 +329,7 @@ TEST_CASE("a location is followed to the very bytes that it names, on both trans
         // Bytes that would end the target or break the line go out escaped.
         {"/a b?c d", "/a%20b?c%20d"},
         {"/t\x01u\x7F?\x1Fv", "/t%01u%7F?%1Fv"},
+        {"/t\tu?\tv \t", "/t%09u?%09v"},
     };
     for (const auto& c : cases) {
         CAPTURE(Printable(CKelString(c.rest.c_str()).GetView()));
@@ -348,6 +349,30 @@ TEST_CASE("of two locations the first is followed whole, on both transports") {
     CHECK(HttpCall(first.Url(), transport).Perform() == "ok");
     REQUIRE(second.Requests().size() == 1);
     CHECK(second.Requests().at(0).Line() == "GET /one HTTP/1.1");
+}
+
+// Wine's WinINet rewrites the target that it is given, and its combination of URLs a location, before the client sees
+// them.
+TEST_CASE("over WinINet, a target goes out as Wine's WinINet rewrites it, from the caller's URL and from a location") {
+    const struct {
+        const char* written;
+        const char* sent;
+    } cases[] = {
+        {"/a/../b", "/b"},
+        {"/a/./b", "/a/b"},
+        {"/a\\b", "/a/b"},
+        {"/a/.?x/./y", "/a/.?x/y"},  // in the query too, and not the one that ends the path
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.written));
+        const ScriptedServer second{kHello};
+        const ScriptedServer first{RedirectTo(second.Url(c.written))};
+        CHECK(HttpCall(second.Url(c.written), Transport::WinInet).Perform() == "ok");
+        CHECK(HttpCall(first.Url(), Transport::WinInet).Perform() == "ok");
+        REQUIRE(second.Requests().size() == 2);
+        for (const ScriptedRequest& request : second.Requests())
+            CHECK(request.Line() == "GET " + std::string(c.sent) + " HTTP/1.1");
+    }
 }
 
 TEST_CASE("a redirect that cannot be followed fails") {

@@ -170,6 +170,17 @@ TEST_CASE("a line that begins with a blank or a tab goes on with the header befo
     }
 }
 
+// Wine's WinINet drops a line that begins with a blank and has no colon, and with it the coding that it adds.
+TEST_CASE("a coding that goes on in a line of its own is refused, and lost over WinINet") {
+    const Transport transport = EachTransport();
+    const ScriptedServer server{
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n , gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n"}};
+    HttpCall call(server.Url(), transport);
+    const bool lost = transport == Transport::WinInet;
+    CHECK(call.Perform() == (lost ? "ok" : "7: Unsupported Transfer-Encoding HTTP header: chunked , gzip"));
+    CHECK(call.Body() == (lost ? "hello" : ""));
+}
+
 // Our own socket reads these chunks, as blanks and tabs may stand around a name and a value.
 TEST_CASE("over WinINet, chunks that WinINet does not decode are refused") {
     const struct {

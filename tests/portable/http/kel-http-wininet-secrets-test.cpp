@@ -1,5 +1,6 @@
-// Redirects over WinINet, which the client follows in WinINet's place, of a request that carries secrets.
-#include "tests/portable/http/http-call.h"
+// Requests over WinINet that carry secrets: redirects, which the client follows in WinINet's place, and what Wine's
+// WinINet does with credentials and cookies of its own accord.
+#include "tests/portable/http/auth/auth-call.h"
 
 #include "tests/support/peer-environment.h"
 #include "tests/support/trusted-root.h"
@@ -26,5 +27,58 @@ TEST_CASE(
         CHECK(call.Perform() == "ok");
         CHECK(call.Header("x-uri") == "/echo?a=%26");
         CHECK(call.Header("x-got-authorization") == c.authorization);
+    }
+}
+
+// Wine's WinINet keeps Basic credentials for the rest of the process, by the Host header, and sends them to that host
+// in every request whose call gives no user name of its own. It builds a proxy's CONNECT from the request's lines.
+TEST_CASE(
+    "over WinINet, Basic credentials go unasked to their host and port in later calls, and into a proxy's CONNECT") {
+    const std::string basic = "Basic dXNlcjpzZWNyZXQ=";
+    // A host of its own, since the credentials stay for the rest of the process.
+    const ScriptedServer server(
+        [](const ScriptedRequest& request) {
+            return request.Header("Authorization").starts_with("Basic ")
+                       ? Answer("200 OK")
+                       : Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+        },
+        ScriptedServer::Mode::Ordinary, "127.0.0.3");
+    AuthCall given(server.Url("/given"), L"user", L"secret");
+    given.options.useWinInet = true;
+    REQUIRE(given.Perform() == "ok");
+
+    HttpCall later(server.Url("/later"), Transport::WinInet);
+    later.transaction.headerLines = "Authorization: Bearer mine\r\n";
+    CHECK(later.Perform() == "ok");
+    CHECK(server.Requests().back().Line() == "GET /later HTTP/1.1");
+    CHECK(server.Requests().back().Header("Authorization") == basic);
+
+    const ScriptedServer proxy{Answer("502 No")};
+    AuthCall tunnelled("https://127.0.0.3:" + std::to_string(server.Port()) + "/", L"", L"");
+    tunnelled.options.useWinInet = true;
+    tunnelled.UseProxy(proxy.Port(), "", "");
+    tunnelled.transaction.headerLines = "Cookie: a=1\r\nProxy-Authorization: Basic eA==\r\n";
+    CHECK(tunnelled.Perform() == "7: Server says: No (code 502)");
+    REQUIRE(proxy.Requests().size() == 1);
+    const ScriptedRequest connect = proxy.Requests().at(0);
+    CHECK(connect.Line() == "CONNECT 127.0.0.3:" + std::to_string(server.Port()) + " HTTP/1.1");
+    CHECK(connect.Header("Authorization") == basic);
+    CHECK(connect.Header("Cookie") == "a=1");
+    CHECK(connect.Header("Proxy-Authorization") == "Basic eA==");
+}
+
+// Wine's cookie jar takes no notice of Secure.
+TEST_CASE("over WinINet, a cookie that TLS set goes out in the clear, where the caller asks for cookies") {
+    const TrustedRoot root;
+    HttpCall secure("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/secure-cookie",
+                    Transport::WinInet);
+    secure.options.useCookies = true;
+    REQUIRE(secure.Perform() == "ok");
+    for (const bool cookies : {true, false}) {
+        CAPTURE(cookies);
+        HttpCall plain("http://localhost:" + std::to_string(PeerPort("APACHE_PORT")) + "/echo", Transport::WinInet);
+        plain.options.useCookies = cookies;
+        CHECK(plain.Perform() == "ok");
+        CHECK(plain.Header("x-got-cookie") == std::string(cookies ? "s=1" : ""));
     }
 }
