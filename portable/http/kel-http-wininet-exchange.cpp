@@ -117,6 +117,10 @@ bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
     if (!KelOpenForWrite(path, file, false, m_code, m_text))
         return false;
     int64_t& length = m_transaction.body.length;
+    // Nothing is read where nothing was announced, as in memory: WinINet would hand on what follows an answer that has
+    // no body.
+    if (length == 0)
+        return file.Close(m_code, m_text);
     char block[kKelWinInetBlockSize];
     for (length = 0;;) {
         DWORD count = 0;

@@ -28,6 +28,9 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
         std::string failure;
     } cases[] = {
         {Answer("304 Same"), "7: Server says: Same ("},
+        // These have no body, whatever their heads announce, and the server sends none.
+        {{"HTTP/1.1 304 Same\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Same ("},
+        {{"HTTP/1.1 103 Early\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Early ("},
         {Answer("503 Busy"), "7: Server says: Busy ("},
         {Answer("507 Full"), "8: Server says: Full ("},
         {Answer("519 Wait"), "7: Server says: Wait ("},

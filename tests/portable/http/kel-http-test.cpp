@@ -195,6 +195,18 @@ TEST_CASE("TLS goes through the proxy in a tunnel") {
     CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
 }
 
+// Each proxy sends no body, and a client that waited for one would give up the tunnel when its time-out ran out.
+TEST_CASE("a tunnel's answer has no body, whatever its head announces") {
+    for (const char* port : {"TUNNEL_LENGTH_PORT", "TUNNEL_CHUNKS_PORT"}) {
+        const ManualProxy proxy(PeerPort(port));
+        HttpCall call(Tls("/hello.txt"));
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "ok");
+        CHECK(call.Body() == "hello\n");
+        CHECK_MESSAGE(call.log.find("CONNECT proxy error") == std::string::npos, call.log);
+    }
+}
+
 TEST_CASE("a TLS server that never answers the handshake in a tunnel is not asked again") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
     const LoopbackListener silent;
