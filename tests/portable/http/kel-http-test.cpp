@@ -220,15 +220,23 @@ TEST_CASE("a TLS server that never answers the handshake in a tunnel is not aske
     CHECK_FALSE(silent.HasWaiting());
 }
 
-TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection") {
+TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection, whose failure names its host") {
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
-    const ScriptedServer refusing{Answer("502 No")};
-    for (const int port : {dead.Port(), refusing.Port()}) {
+    const ScriptedServer failing{Answer("502 No")};
+    const ScriptedServer refusing{Answer("403 No")};
+    // No resolver is asked about a label of more than 63 characters.
+    const std::string nowhere(64, 'a');
+    for (const int port : {dead.Port(), failing.Port(), refusing.Port()}) {
         const ManualProxy proxy(port);
         HttpCall call(Tls("/hello.txt"));
         call.options.useProxy = true;
         CHECK(call.Perform() == "ok");
         CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: ");
+
+        HttpCall lost("https://" + nowhere + "/");
+        lost.options.useProxy = true;
+        CHECK(lost.Perform() == "3: [resolving IP name " + nowhere +
+                                    ":443]: Host not found (Server name incorrect or No connection to Internet)");
     }
 }
 
