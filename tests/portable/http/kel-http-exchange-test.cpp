@@ -370,6 +370,37 @@ TEST_CASE("a redirect that cannot be followed fails") {
     }
 }
 
+TEST_CASE("a location that holds more than digits after its port is refused at once") {
+    const Transport transport = EachTransport();
+    const struct {
+        std::string location;     // in which "PORT" stands for the server's
+        std::string winInetLine;  // of the request that follows, where WinINet reads the location
+    } cases[] = {
+        {"http://127.0.0.1:PORTx/y", ""},
+        {"http://127.0.0.1:PORT:1/y", ""},
+        {"http://127.0.0.1:PORT\\x", "GET /x HTTP/1.1"},  // with a '\\' read as a '/'
+    };
+    const std::string refusal =
+        transport == Transport::Socket ? "7: Cannot parse redirect URL" : "7: Cannot get redirect location: ";
+    for (const auto& c : cases) {
+        CAPTURE(c.location);
+        const ScriptedServer* self = nullptr;
+        const ScriptedServer server([&](const ScriptedRequest& request) {
+            std::string location = c.location;
+            if (const size_t at = location.find("PORT"); at != location.npos)
+                location.replace(at, 4, std::to_string(self->Port()));
+            return request.Line() == "GET /start HTTP/1.1" ? RedirectTo(location) : kHello;
+        });
+        self = &server;
+        const bool followed = transport == Transport::WinInet && !c.winInetLine.empty();
+        const std::string result = HttpCall(server.Url("/start"), transport).Perform();
+        CHECK(result == (followed ? "ok" : refusal));
+        REQUIRE(server.Requests().size() == (followed ? 2 : 1));
+        if (followed)
+            CHECK(server.Requests().back().Line() == c.winInetLine);
+    }
+}
+
 TEST_CASE("a location in a line that goes on with the header before it is not followed, on both transports") {
     const Transport transport = EachTransport();
     const ScriptedServer elsewhere{kHello};

@@ -246,7 +246,11 @@ TEST_CASE("a request target starts with a slash, and a line break in a URL never
     for (const std::string& target : {std::string("/a\r\nX: y"), std::string("/a\nb"), std::string("/a\0b", 4)})
         CHECK_HAS(HttpCall(server.Url(target), transport).Perform(), "5: bad URL: ");
     CHECK(HttpCall("ftp://127.0.0.1/a", transport).Perform() == "5: bad URL: ftp://127.0.0.1/a");
-    CHECK_HAS(HttpCall("http://127.0.0.1:65616/", transport).Perform(), "5: cannot crack URL ");
+    // What follows a port's digits is not dropped.
+    const std::string port = std::to_string(server.Port());
+    for (const std::string& url : {std::string("http://127.0.0.1:65616/"), "http://127.0.0.1:" + port + "\\x",
+                                   "http://127.0.0.1:" + port + "x/y"})
+        CHECK(HttpCall(url, transport).Perform() == "5: cannot crack URL " + url);
     CHECK(server.Requests().empty());
 
     const struct {
