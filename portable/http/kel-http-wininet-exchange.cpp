@@ -8,8 +8,11 @@
 
 namespace {
 
-// The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL.
+// The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL, or none but the
+// request's own: a fragment alone would have the request sent again until the attempts ran out.
 CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, const CKelString& location) {
+    if (location.GetView().starts_with(L'#'))
+        return {};
     const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
                                       server.port, target.GetString());
     // Wine's combination overruns its buffers of INTERNET_MAX_URL_LENGTH units: it crashes, or answers with the root

@@ -370,12 +370,16 @@ TEST_CASE("a redirect that cannot be followed fails") {
     }
 }
 
-TEST_CASE("a location that holds more than digits after its port is refused at once") {
+// Our own socket reads no relative location. WinINet's would read a fragment as the request itself, and send it again
+// until the attempts ran out.
+TEST_CASE("a location that is only a fragment, or that holds more than digits after its port, is refused at once") {
     const Transport transport = EachTransport();
     const struct {
         std::string location;     // in which "PORT" stands for the server's
         std::string winInetLine;  // of the request that follows, where WinINet reads the location
     } cases[] = {
+        {"#x", ""},
+        {"#", ""},
         {"http://127.0.0.1:PORTx/y", ""},
         {"http://127.0.0.1:PORT:1/y", ""},
         {"http://127.0.0.1:PORT\\x", "GET /x HTTP/1.1"},  // with a '\\' read as a '/'
