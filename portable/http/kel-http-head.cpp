@@ -31,11 +31,11 @@ public:
             return TakeLine(std::string_view(m_line, std::exchange(m_lineLength, 0)), text);
         if (afterCr)
             return KelFail(text, L"No LF after CR at the end of line of HTTP header");
-        if (byte == '\r')
-            return true;
-        // The first byte of a line shows whether the header before it goes on.
+        // The first byte of a line shows whether the header before it goes on; a CR there begins the empty line.
         if (m_lineLength == 0 && !IsBlank(byte) && !TakeHeldHeader(text))
             return false;
+        if (byte == '\r')
+            return true;
         if (m_lineLength == kLineLimit)
             return KelFail(text, L"line too long");
         m_line[m_lineLength++] = byte;

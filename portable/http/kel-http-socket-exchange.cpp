@@ -132,7 +132,8 @@ bool CKelHttpSocketExchange::ReceiveHead() {
     if (!KelHttpReceiveResponseHead(m_connection.socket, length, response.headers, response.status, response.reason,
                                     m_connection.closeAfterResponse, m_code, m_text))
         return false;
-    if (length == kKelHttpUnknownLength && response.StatusHasNoBody())
+    // Such an answer ends at its head, whatever that announces: what follows is the next answer, or the tunnel.
+    if (response.StatusHasNoBody() || (m_connection.settingUpTunnel && response.IsSuccess()))
         length = 0;
     if (length == kKelHttpUnknownLength && m_readToClose)
         m_connection.closeAfterResponse = true;

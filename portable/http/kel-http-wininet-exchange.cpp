@@ -8,8 +8,11 @@
 
 namespace {
 
-// The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL.
+// The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL, or none but the
+// request's own: a fragment alone would have the request sent again until the attempts ran out.
 CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, CKelString location) {
+    if (location.GetView().starts_with(L'#'))
+        return {};
     const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
                                       server.port, target.GetString());
     // Wine's combination drops a tab, which would then never reach the request target's escaping.
@@ -119,6 +122,10 @@ bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
     if (!KelOpenForWrite(path, file, false, m_code, m_text))
         return false;
     int64_t& length = m_transaction.body.length;
+    // Nothing is read where nothing was announced, as in memory: WinINet would hand on what follows an answer that has
+    // no body.
+    if (length == 0)
+        return file.Close(m_code, m_text);
     char block[kKelWinInetBlockSize];
     for (length = 0;;) {
         DWORD count = 0;

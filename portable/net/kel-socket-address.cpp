@@ -60,7 +60,8 @@ bool KelSocketResolve(const CKelStringA& host, sockaddr_in& peer, CKelStringA& a
         const hostent* entry = gethostbyname(host);
         if (!entry || !entry->h_addr_list[0]) {
             const int error = entry ? WSANO_DATA : WSAGetLastError();
-            return KelSocketErrorText(error, "resolving IP name", CKelString(addressText), code, text);
+            const CKelString peerText = KelFormat(L"%S:%d", host.GetString(), ntohs(peer.sin_port));
+            return KelSocketErrorText(error, "resolving IP name", peerText, code, text);
         }
         memcpy(&address, entry->h_addr_list[0], sizeof(address));
     }

@@ -112,8 +112,10 @@ bool CKelSocket::AwaitConnection(KelResult& code, CKelString& text) {
     fd_set failed = writable;
     timeval wait = {m_connectTimeOut, 0};
     const int ready = select(0, nullptr, &writable, &failed, &wait);
-    if (ready == 0)
-        return KelFail(code, text, KelResult::Io, L"Connection timeout");
+    if (ready == 0) {
+        return KelFail(code, text, KelResult::Io,
+                       KelFormat(L"[waiting for connection %s]: Connection timeout", GetPeerText().GetString()));
+    }
     if (ready == SOCKET_ERROR)
         return FailWithLastError("waiting for connection", code, text);
 

@@ -158,7 +158,8 @@ private:
 
 // Starts WinSock once. Only the first call can fail.
 [[nodiscard]] bool KelSocketStartup(KelResult& code, CKelString& text);
-// Fills in the address of `peer`, and its dotted form. WinSock must have been started.
+// Fills in the address of `peer`, and its dotted form. A failure names the host and the port that `peer` holds.
+// WinSock must have been started.
 [[nodiscard]] bool KelSocketResolve(const CKelStringA& host, sockaddr_in& peer, CKelStringA& addressText,
                                     KelResult& code, CKelString& text);
 // Sets "[action peer]: reason" and the code that goes with the WinSock error, and returns false.

@@ -140,7 +140,9 @@ bool CKelUrl::CrackHostAndPort(const wchar_t*& next) {
     if (*next == L':') {
         const CKelString digits = TakeUntil(++next, L"@/?#");
         const int32_t port = KelStrToL(digits, nullptr, 10);
-        if (digits.GetLength() > kMaxPortLength || port < 0 || port > UINT16_MAX)
+        // Whatever else follows the port would be lost.
+        if (digits.GetLength() > kMaxPortLength || wcsspn(digits, L"0123456789") != digits.GetView().size() ||
+            port > UINT16_MAX)
             return false;
         m_port = HasPort(m_schemeIndex) ? static_cast<uint16_t>(port) : 0;
     }

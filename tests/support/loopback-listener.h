@@ -11,8 +11,9 @@ using SocketHolder = CKelHolder<SOCKET, closesocket>;
 
 class LoopbackListener {
 public:
-    // A port that refuses is held too, so that nobody else takes it.
-    enum class Mode { Listening, Refusing };
+    // A port that refuses is held too, so that nobody else takes it. A full one has its queue taken up by connections
+    // of its own, and its system drops the first packet of any other, which then waits in vain.
+    enum class Mode { Listening, Refusing, Full };
 
     explicit LoopbackListener(Mode mode = Mode::Listening) {
         KelResult code = KelResult::Ok;
@@ -24,8 +25,14 @@ public:
         int size = sizeof(m_address);
         REQUIRE(bind(m_socket, reinterpret_cast<sockaddr*>(&m_address), size) == 0);
         REQUIRE(getsockname(m_socket, reinterpret_cast<sockaddr*>(&m_address), &size) == 0);
-        if (mode == Mode::Listening)
-            REQUIRE(listen(m_socket, SOMAXCONN) == 0);
+        if (mode != Mode::Refusing)
+            REQUIRE(listen(m_socket, mode == Mode::Full ? 1 : SOMAXCONN) == 0);
+        for (SocketHolder& queued : m_queue) {
+            if (mode != Mode::Full)
+                break;
+            queued.Attach(socket(AF_INET, SOCK_STREAM, 0));
+            REQUIRE(connect(queued, reinterpret_cast<sockaddr*>(&m_address), size) == 0);
+        }
     }
 
     int Port() const { return ntohs(m_address.sin_port); }
@@ -40,4 +47,5 @@ public:
 private:
     SocketHolder m_socket;
     sockaddr_in m_address = {};
+    SocketHolder m_queue[2];  // a backlog of one, and the one more that the system keeps
 };

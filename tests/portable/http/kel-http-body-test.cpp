@@ -26,6 +26,10 @@ TEST_CASE("a body arrives whole in memory and in a file, however its end is told
         {"length", Answer("200 OK", "", body), body},
         {"empty", Answer("200 OK"), ""},
         {"no content", {"HTTP/1.1 204 No Content\r\n\r\n"}, ""},
+        // A 204 has no body whatever its head says, and what follows it is not the next answer's.
+        {"no content, with a length", {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"}, ""},
+        {"no content, in chunks", {"HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n"}, ""},
+        {"no content, and bytes after it", {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\nhello"}, ""},
         {"chunks", {kChunked + "5\r\n" + body.substr(0, 5) + "\r\n91000\r\n" + body.substr(5) + "\r\n0\r\n\r\n"}, body},
         {"chunks and a length",
          {kOk + "Content-Length: 9\r\n" + kChunked.substr(kOk.size()) + "2\r\nhi\r\n0\r\n\r\n"},

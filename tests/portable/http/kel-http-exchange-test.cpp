@@ -28,6 +28,9 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
         std::string failure;
     } cases[] = {
         {Answer("304 Same"), "7: Server says: Same ("},
+        // These have no body, whatever their heads announce, and the server sends none.
+        {{"HTTP/1.1 304 Same\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Same ("},
+        {{"HTTP/1.1 103 Early\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Early ("},
         {Answer("503 Busy"), "7: Server says: Busy ("},
         {Answer("507 Full"), "8: Server says: Full ("},
         {Answer("519 Wait"), "7: Server says: Wait ("},
@@ -389,6 +392,41 @@ TEST_CASE("a redirect that cannot be followed fails") {
     for (const auto& c : cases) {
         const ScriptedServer server{RedirectTo(c.location)};
         CHECK_HAS(HttpCall(server.Url()).Perform(), c.failure);
+    }
+}
+
+// Our own socket reads no relative location. WinINet's would read a fragment as the request itself, and send it again
+// until the attempts ran out.
+TEST_CASE("a location that is only a fragment, or that holds more than digits after its port, is refused at once") {
+    const Transport transport = EachTransport();
+    const struct {
+        std::string location;     // in which "PORT" stands for the server's
+        std::string winInetLine;  // of the request that follows, where WinINet reads the location
+    } cases[] = {
+        {"#x", ""},
+        {"#", ""},
+        {"http://127.0.0.1:PORTx/y", ""},
+        {"http://127.0.0.1:PORT:1/y", ""},
+        {"http://127.0.0.1:PORT\\x", "GET /x HTTP/1.1"},  // with a '\\' read as a '/'
+    };
+    const std::string refusal =
+        transport == Transport::Socket ? "7: Cannot parse redirect URL" : "7: Cannot get redirect location: ";
+    for (const auto& c : cases) {
+        CAPTURE(c.location);
+        const ScriptedServer* self = nullptr;
+        const ScriptedServer server([&](const ScriptedRequest& request) {
+            std::string location = c.location;
+            if (const size_t at = location.find("PORT"); at != location.npos)
+                location.replace(at, 4, std::to_string(self->Port()));
+            return request.Line() == "GET /start HTTP/1.1" ? RedirectTo(location) : kHello;
+        });
+        self = &server;
+        const bool followed = transport == Transport::WinInet && !c.winInetLine.empty();
+        const std::string result = HttpCall(server.Url("/start"), transport).Perform();
+        CHECK(result == (followed ? "ok" : refusal));
+        REQUIRE(server.Requests().size() == (followed ? 2 : 1));
+        if (followed)
+            CHECK(server.Requests().back().Line() == c.winInetLine);
     }
 }
 

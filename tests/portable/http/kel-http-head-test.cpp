@@ -67,6 +67,9 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason,
         // The first byte of the next line shows that no fold follows.
         {Held(ok + "Content-Length: abc\r\nX"), "7: Bad Content-Length HTTP header: abc"},
         {Held(ok + "No colon\r\nX-A: 1"), "7: Bad HTTP header line: 'no colon'"},
+        // So does a CR, which can only begin the empty line.
+        {Held(ok + "Content-Length: abc\r\n\r"), "7: Bad Content-Length HTTP header: abc"},
+        {Held(ok + "No colon\r\n\r"), "7: Bad HTTP header line: 'no colon'"},
         {Held(ok + "Content-Length: 18446744073709551617\r\n\r\nx"),
          "7: Bad Content-Length HTTP header: 18446744073709551617"},
         {Held(ok + "Content-Length: 9223372036854775806\r\n\r\n"),

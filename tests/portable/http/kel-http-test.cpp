@@ -195,6 +195,18 @@ TEST_CASE("TLS goes through the proxy in a tunnel") {
     CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
 }
 
+// Each proxy sends no body, and a client that waited for one would give up the tunnel when its time-out ran out.
+TEST_CASE("a tunnel's answer has no body, whatever its head announces") {
+    for (const char* port : {"TUNNEL_LENGTH_PORT", "TUNNEL_CHUNKS_PORT"}) {
+        const ManualProxy proxy(PeerPort(port));
+        HttpCall call(Tls("/hello.txt"));
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "ok");
+        CHECK(call.Body() == "hello\n");
+        CHECK_MESSAGE(call.log.find("CONNECT proxy error") == std::string::npos, call.log);
+    }
+}
+
 TEST_CASE("a TLS server that never answers the handshake in a tunnel is not asked again") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
     const LoopbackListener silent;
@@ -208,15 +220,23 @@ TEST_CASE("a TLS server that never answers the handshake in a tunnel is not aske
     CHECK_FALSE(silent.HasWaiting());
 }
 
-TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection") {
+TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection, whose failure names its host") {
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
-    const ScriptedServer refusing{Answer("502 No")};
-    for (const int port : {dead.Port(), refusing.Port()}) {
+    const ScriptedServer failing{Answer("502 No")};
+    const ScriptedServer refusing{Answer("403 No")};
+    // No resolver is asked about a label of more than 63 characters.
+    const std::string nowhere(64, 'a');
+    for (const int port : {dead.Port(), failing.Port(), refusing.Port()}) {
         const ManualProxy proxy(port);
         HttpCall call(Tls("/hello.txt"));
         call.options.useProxy = true;
         CHECK(call.Perform() == "ok");
         CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: ");
+
+        HttpCall lost("https://" + nowhere + "/");
+        lost.options.useProxy = true;
+        CHECK(lost.Perform() == "3: [resolving IP name " + nowhere +
+                                    ":443]: Host not found (Server name incorrect or No connection to Internet)");
     }
 }
 
@@ -226,7 +246,11 @@ TEST_CASE("a request target starts with a slash, and a line break in a URL never
     for (const std::string& target : {std::string("/a\r\nX: y"), std::string("/a\nb"), std::string("/a\0b", 4)})
         CHECK_HAS(HttpCall(server.Url(target), transport).Perform(), "5: bad URL: ");
     CHECK(HttpCall("ftp://127.0.0.1/a", transport).Perform() == "5: bad URL: ftp://127.0.0.1/a");
-    CHECK_HAS(HttpCall("http://127.0.0.1:65616/", transport).Perform(), "5: cannot crack URL ");
+    // What follows a port's digits is not dropped.
+    const std::string port = std::to_string(server.Port());
+    for (const std::string& url : {std::string("http://127.0.0.1:65616/"), "http://127.0.0.1:" + port + "\\x",
+                                   "http://127.0.0.1:" + port + "x/y"})
+        CHECK(HttpCall(url, transport).Perform() == "5: cannot crack URL " + url);
     CHECK(server.Requests().empty());
 
     const struct {

@@ -1,7 +1,9 @@
-"""Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, and a TLS
-server of our own that ends its answers at the record layer, or holds the line after a head that the client refuses."""
+"""Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, a TLS server of
+our own that ends its answers at the record layer, or holds the line after a head that the client refuses, and proxies
+whose answer to CONNECT announces a body."""
 
 import contextlib
+import functools
 import queue
 import socket
 import ssl
@@ -89,12 +91,37 @@ def answer(context, connection):
             layer.send()
 
 
-def serve(context):
+def carry(source, sink):
+    with contextlib.suppress(OSError):
+        while data := source.recv(65536):
+            sink.sendall(data)
+        sink.shutdown(socket.SHUT_WR)
+
+
+def tunnel(framing, connection):
+    """Answers CONNECT with a 200 whose head has `framing` and no body after it, then carries the bytes both ways
+    between the client and the port on loopback that the request names."""
+    with contextlib.suppress(OSError), connection:
+        head = b""
+        while b"\r\n\r\n" not in head:
+            if not (received := connection.recv(65536)):
+                return
+            head += received
+        head, _, rest = head.partition(b"\r\n\r\n")
+        port = int(head.split(b" ")[1].rpartition(b":")[2])
+        with socket.create_connection(("127.0.0.1", port)) as target:
+            connection.sendall(b"HTTP/1.1 200 Connection established\r\n" + framing + b"\r\n")
+            target.sendall(rest)
+            threading.Thread(target=carry, args=(target, connection), daemon=True).start()
+            carry(connection, target)
+
+
+def serve(handle):
     listener = socket.create_server(("127.0.0.1", 0))
 
     def accept():
         while True:
-            threading.Thread(target=answer, args=(context, listener.accept()[0]), daemon=True).start()
+            threading.Thread(target=handle, args=(listener.accept()[0],), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return listener.getsockname()[1]
@@ -102,5 +129,7 @@ def serve(context):
 
 with Authority() as authority, Apache(authority) as apache, Tinyproxy() as proxy:
     sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
-                       "RECORD_ENDINGS_PORT": serve(authority.server_context())},
+                       "RECORD_ENDINGS_PORT": serve(functools.partial(answer, authority.server_context())),
+                       "TUNNEL_LENGTH_PORT": serve(functools.partial(tunnel, b"Content-Length: 5\r\n")),
+                       "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n"))},
                       trusted=authority.root))

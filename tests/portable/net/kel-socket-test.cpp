@@ -154,9 +154,22 @@ TEST_CASE_FIXTURE(Link, "a failed connect names its step and its peer") {
                                 timeOut ? L"establishing connection" : L"connecting", nobody.Port()));
         CHECK_FALSE(socket.IsOpen());
     }
+    const LoopbackListener full(LoopbackListener::Mode::Full);
+    socket.SetTimeOuts(1, 60);
+    CHECK_FALSE(socket.Connect("127.0.0.1", full.Port(), false, code, text));
+    CHECK(code == KelResult::Io);
+    CHECK(text == KelFormat(L"[waiting for connection 127.0.0.1:%d]: Connection timeout", full.Port()));
+
     CHECK_FALSE(socket.Connect("", 80, false, code, text));
     CHECK(code == KelResult::BadInput);
     CHECK(text == L"empty IP name");
+
+    // No resolver is asked about a label of more than 63 characters.
+    const CKelStringA nowhere('a', 64);
+    CHECK_FALSE(socket.Connect(nowhere, 80, false, code, text));
+    CHECK(code == KelResult::Io);
+    CHECK(text == L"[resolving IP name " + CKelString(nowhere) +
+                      L":80]: Host not found (Server name incorrect or No connection to Internet)");
 }
 
 TEST_CASE("a WinSock error has a text and a result code") {

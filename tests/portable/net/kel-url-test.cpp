@@ -44,7 +44,8 @@ TEST_CASE("a URL is cracked into its fields") {
 
 TEST_CASE("a bad URL leaves a reset record") {
     for (const wchar_t* text : {L"", L"h", L"h/x:y", L"mailto://u@h", L"http://:p@h", L"http://a@b@c",
-                                L"http://a@b:c@d", L"http://h:65536", L"http://h:4294967376/", L"http://h:-1"}) {
+                                L"http://a@b:c@d", L"http://h:65536", L"http://h:4294967376/", L"http://h:-1",
+                                L"http://h:8080\\x", L"http://h:80x/y", L"http://h:+80", L"http://h: 80"}) {
         INFO(text);
         CKelUrl url;
         REQUIRE(url.Crack(L"http://u:p@h/a?b"));
