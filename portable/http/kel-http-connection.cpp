@@ -12,12 +12,12 @@ namespace {
 // reads, and of one under TLS only the server that the tunnel names; never a user name or password. The server is
 // written as browsers write it, for whom scripts are written: the scheme that is really used, and a port only when it
 // is not the scheme's own.
-CKelStringA ScriptUrlOf(const CKelStringA& url, const KelHttpTarget& server) {
+CKelStringA ScriptUrlOf(const CKelString& url, const KelHttpTarget& server) {
     CKelStringA seen = (server.ssl ? "https://" : "http://") + server.host;
     if (server.port != KelGetDefaultPort(server.ssl ? KelUrlScheme::Https : KelUrlScheme::Http))
         seen.AppendFormat(":%d", server.port);
     CKelUrl cracked;
-    if (server.ssl || !cracked.Crack(CKelString(url)))
+    if (server.ssl || !cracked.Crack(url))
         return seen + "/";
     return seen + KelHttpRequestTargetOf(cracked);
 }
@@ -34,7 +34,7 @@ void CKelHttpConnection::Reset() {
 bool CKelHttpConnection::Open(const CKelHttpRequestOptions& options, CKelHttpProgress* listener, KelResult& code,
                               CKelString& text) {
     configured = {options.host, options.port, options.ssl, options.plainProxyForm};
-    url = CKelStringA(options.url);
+    url = options.url;
     userName = options.userName;
     password = options.password;
     secretsFollowTls = options.secretsFollowTls;

@@ -33,7 +33,7 @@ enum class KelHttpLogLevel : int32_t { Trouble = 1, Step = 2, Detail = 3 };
 struct KelHttpConnectionState {
     KelHttpTarget configured;
     KelHttpTarget current;  // another after a redirect; the proxy while a tunnel is set up
-    CKelStringA url;
+    CKelString url;  // as the caller or the location wrote it: narrowed, a character above 0xFF would crack as '?'
     CKelHttpProgress* progress = nullptr;  // not owned
     int32_t attemptLimit = 5;
     int32_t connectTimeOut = 0;

@@ -14,8 +14,10 @@ namespace {
 constexpr int32_t kFileReadLimit = 8192;
 
 constexpr char kSecure[] = "secure";
-constexpr const char* kAttributes[] = {"path",    "domain",   kSecure,   "comment", "max-age",
-                                       "version", "httponly", "expires", "samesite"};
+// The attributes that browsers know, and two older ones. One taken for a cookie would take the Secure after it from
+// its own cookie.
+constexpr const char* kAttributes[] = {"path",     "domain",  kSecure,    "comment",  "max-age",    "version",
+                                       "httponly", "expires", "samesite", "priority", "partitioned"};
 
 // The name of an attribute in lower case, without the blanks that a token keeps before its '=' or ';'. Empty for the
 // name of a cookie.

@@ -51,7 +51,7 @@ bool CKelHttpExchange::MoveTo(const KelHttpTarget& server, const CKelString& loc
         DropSecrets(leavesTls);
     m_connection.CloseQuietly();
     m_connection.current = server;
-    m_connection.url = CKelStringA(location);
+    m_connection.url = location;
     if (m_connection.Connect(false, false, m_connection.progress, m_code, m_text))
         return true;
     m_connection.CloseQuietly();

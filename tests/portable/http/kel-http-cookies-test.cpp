@@ -159,6 +159,7 @@ TEST_CASE(
         {"", {{true, "sid=1; Secure; Path=/"}}, "", "sid=1"},
         {"", {{true, "a=1; Path=/; sid=1; SECURE; b=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
         {"", {{true, "sid=1;\tsecure\t; Path=/"}}, "", "sid=1"},
+        {"", {{true, "sid=1; Priority=High; Partitioned; Secure"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {true, "sid=2"}}, "sid=2", "sid=2"},
         {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {false, "sid=x; a=1"}}, "a=1; sid=x", "a=1; sid=1"},

@@ -1,6 +1,7 @@
 // A script named by a file URL, and what becomes of its answers. A process keeps its first script.
 #include "tests/portable/http/proxy/proxy-discovery.h"
 
+#include "portable/text/kel-string-util.h"
 #include "tests/portable/http/http-call.h"
 #include "tests/support/loopback-listener.h"
 #include "tests/support/on-another-thread.h"
@@ -82,10 +83,15 @@ TEST_CASE_FIXTURE(EchoingScript, "a script sees no user name or password, and of
         {"https://alice:S3cretPW@" + secure + "/secretpath?tok=1", "https://" + secure + "/"},
         {"https://" + secure + "?tok=1", "https://" + secure + "/"},
         {redirect + "https://" + secure + "/callback?code=S3cret", "https://" + secure + "/"},
+        // A character above 0xFF, which no byte stands for, in the user name and in the path.
+        {"http://\xC5\x81ukasz:S3cretPW@" + plain + "/x", "http://" + plain + "/x"},
+        {"http://" + plain + "/\xC5\x81", "http://" + plain + "/%C5%81"},
     };
     for (const auto& c : cases) {
         CAPTURE(c.url);
         HttpCall call(c.url);
+        CKelString error;
+        REQUIRE(KelFromUtf8(CKelStringA(std::string_view(c.url)), call.options.url, error));
         call.options.useProxy = true;
         static_cast<void>(call.Perform());
         // The script answers with the URL, which is no proxy, and the request goes direct.
