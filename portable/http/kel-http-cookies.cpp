@@ -35,12 +35,14 @@ struct Cookie {
 };
 
 // The attributes after a cookie are its own, up to the next cookie: the Set-Cookie headers of a response come joined.
+// A name without a value, which may be an attribute that is not known here, takes a Secure after it together with the
+// cookie before it.
 CKelArray<Cookie> CookiesIn(const CKelStringA& text) {
     CKelArray<Cookie> cookies;
     int position = 0;
     bool ended = false;
     const auto next = [&](bool splitAtEquals) { return KelHttpNextCookieToken(text, position, splitAtEquals, ended); };
-    int32_t last = -1;  // none, or a pair without a name, which is no cookie
+    int32_t owner = -1;  // none, or a pair without a name, which is no cookie
     while (!ended) {
         CKelStringA name = next(true);
         if (name == ";")
@@ -49,12 +51,16 @@ CKelArray<Cookie> CookiesIn(const CKelStringA& text) {
         const CKelStringA value = separator == "=" ? next(false) : CKelStringA();
         const CKelStringA attribute = AttributeOf(name);
         if (!attribute.IsEmpty()) {
-            if (last >= 0 && attribute == kSecure)
-                cookies[last].secure = true;
+            for (int32_t i = owner; i >= 0 && i < cookies.GetCount() && attribute == kSecure; ++i)
+                cookies[i].secure = true;
         } else if (ended && separator != "=") {
             break;  // a name that ends the text alone is no cookie
+        } else if (name.IsEmpty()) {
+            owner = -1;
         } else {
-            last = name.IsEmpty() ? -1 : cookies.Add({name, value == ";" ? CKelStringA() : value});
+            const int32_t added = cookies.Add({name, value == ";" ? CKelStringA() : value});
+            if (separator == "=" || owner < 0)
+                owner = added;
         }
     }
     return cookies;

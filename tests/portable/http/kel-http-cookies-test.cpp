@@ -160,6 +160,8 @@ TEST_CASE(
         {"", {{true, "a=1; Path=/; sid=1; SECURE; b=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
         {"", {{true, "sid=1;\tsecure\t; Path=/"}}, "", "sid=1"},
         {"", {{true, "sid=1; Priority=High; Partitioned; Secure"}}, "", "sid=1"},
+        // A name without a value may be an attribute that is not known here, which is no cookie's end.
+        {"", {{true, "sid=1; Fresh; Secure"}}, "", "Fresh=; sid=1"},
         {"", {{true, "sid=1; Secure"}, {true, "sid=2"}}, "sid=2", "sid=2"},
         {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {false, "sid=x; a=1"}}, "a=1; sid=x", "a=1; sid=1"},
