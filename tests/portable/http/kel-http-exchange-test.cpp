@@ -3,6 +3,7 @@
 
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/kel-http-connection.h"
+#include "portable/http/kel-http-target.h"
 #include "tests/support/loopback-listener.h"
 #include "tests/support/temp-folder.h"
 #include "tw-settings.h"
@@ -259,25 +260,57 @@ TEST_CASE("a redirect is followed with the same method and body, to a target tha
     }
 }
 
-TEST_CASE("secrets follow a redirect to another port of their host, and not to another host") {
+TEST_CASE("secrets that a server was given follow its redirect to no other port or host") {
     const Transport transport = EachTransport();
     const ScriptedReply asking = Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+    const std::string basic = "Basic dXNlcjpzZWNyZXQ=";
     for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
         CAPTURE(std::string(host));
-        const bool kept = host == std::string("127.0.0.1");
-        const ScriptedServer second({asking, asking, kHello}, host);
-        const ScriptedServer first{RedirectTo(second.Url("/next"))};
+        const ScriptedServer second({asking}, host);
+        const ScriptedServer first([&](const ScriptedRequest& request) {
+            return request.head.find(basic) == std::string::npos ? asking : RedirectTo(second.Url("/next"));
+        });
         HttpCall call(first.Url(), transport);
         call.options.userName = L"user";
         call.options.password = L"secret";
         call.transaction.headerLines = "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\r\n";
         static_cast<void>(call.Perform());
+        REQUIRE(!second.Requests().empty());
         std::string heads;
         for (const ScriptedRequest& request : second.Requests())
             heads += request.head;
         CHECK_HAS(heads, "X-Mine: kept");
-        for (const char* secret : {"Bearer 1", "a=1", "dXNlcjpzZWNyZXQ"})
-            CHECK_MESSAGE((heads.find(secret) != std::string::npos) == kept, std::string(secret));
+        for (const std::string& secret : {std::string("Bearer 1"), std::string("a=1"), basic})
+            CHECK_MESSAGE(heads.find(secret) == std::string::npos, secret);
+    }
+}
+
+// No test can count on ports 80 and 443 being free, so the rule alone shows the move between them.
+TEST_CASE("secrets follow a move within their host and port, and up from port 80 to TLS on 443") {
+    const struct {
+        KelHttpTarget from;
+        KelHttpTarget to;
+        bool underTlsToo;
+        bool follow;
+    } cases[] = {
+        {{"h", 8080}, {"H", 8080}, false, true},
+        {{"h", 8080}, {"h", 8080, true}, false, true},
+        {{"h", 80}, {"h", 443, true}, false, true},
+        {{"h", 8080}, {"h", 8081}, false, false},
+        {{"h", 80}, {"h", 8443, true}, false, false},
+        {{"h", 8080}, {"h", 443, true}, false, false},
+        {{"h", 443, true}, {"h", 8443, true}, false, false},
+        {{"h", 443, true}, {"h", 80}, false, false},
+        {{"h", 80}, {"g", 80}, false, false},
+        {{"h", 443, true}, {"g", 8443, true}, true, true},
+        {{"h", 443, true}, {"h", 443}, true, false},
+        {{"h", 80}, {"g", 443, true}, true, false},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(KelFormat("%s:%d%s to %s:%d%s", c.from.host.GetString(), c.from.port, c.from.ssl ? " TLS" : "",
+                          c.to.host.GetString(), c.to.port, c.to.ssl ? " TLS" : "")
+                    .GetString());
+        CHECK(KelHttpSecretsFollow(c.from, c.to, c.underTlsToo) == c.follow);
     }
 }
 
@@ -298,17 +331,21 @@ TEST_CASE("over WinINet, a redirect is followed by the client, with the method t
     for (const auto& c : cases) {
         for (const std::string secret : {"", "Bearer 1"}) {
             CAPTURE(std::string(c.method) + " " + c.status + " " + secret);
-            const ScriptedServer second{kHello};
-            const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
-            HttpCall call(first.Url(), Transport::WinInet);
+            // Within the server, where the secrets follow.
+            const ScriptedServer server([&](const ScriptedRequest& request) {
+                return request.Line().find(" / ") != std::string::npos ? RedirectTo(server.Url("/next"), c.status)
+                                                                       : kHello;
+            });
+            HttpCall call(server.Url(), Transport::WinInet);
             call.transaction.requestBody = "form";
             if (!secret.empty())
                 call.transaction.headerLines = CKelStringA(std::string_view("Authorization: " + secret + "\r\n"));
             CHECK(call.Perform(c.method) == "ok");
-            REQUIRE(second.Requests().size() == 1);
-            CHECK(second.Requests().at(0).Line() == c.line);
-            CHECK(second.Requests().at(0).body == c.body);
-            CHECK(second.Requests().at(0).Header("Authorization") == secret);
+            REQUIRE(server.Requests().size() == 2);
+            const ScriptedRequest next = server.Requests().at(1);
+            CHECK(next.Line() == c.line);
+            CHECK(next.body == c.body);
+            CHECK(next.Header("Authorization") == secret);
             CHECK_HAS(call.log, "Redirecting to ");
         }
     }

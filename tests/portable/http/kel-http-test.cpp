@@ -106,13 +106,13 @@ TEST_CASE("a server that wants a client certificate gets the caller's") {
     CHECK(call.Header("x-client") == "Test Client");
 }
 
-TEST_CASE("secrets follow a redirect within their host up to TLS, and not out of it") {
+TEST_CASE("secrets follow a redirect within their server, and not to another port or out of TLS") {
     const struct {
         std::string url;
         bool kept;
     } cases[] = {
         {Tls("/redirect/302?" + Tls("/echo")), true},
-        {Plain("/redirect/302?" + Tls("/echo")), true},
+        {Plain("/redirect/302?" + Tls("/echo")), false},  // up to TLS, but on another port than 443
         {Tls("/redirect/302?" + Plain("/echo")), false},
         {Plain("/redirect/302?" + Tls("/redirect/302?" + Plain("/echo"))), false},
     };

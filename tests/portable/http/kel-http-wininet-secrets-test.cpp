@@ -16,7 +16,7 @@ TEST_CASE(
         {secure + "/relative", "Bearer secret"},
         {secure + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
         {secure + "/redirect/307?" + plain + "/echo?a=%26", ""},
-        {plain + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
+        {plain + "/redirect/302?" + secure + "/echo?a=%26", ""},  // up to TLS, but from another port than 80 to 443
         {plain + "/redirect/302?" + secure + "/redirect/302?" + plain + "/echo?a=%26", ""},
     };
     for (const auto& c : cases) {

@@ -150,11 +150,27 @@ TEST_CASE("a proxy that refuses us or offers no known method is dropped, and its
     }
 }
 
-TEST_CASE("a redirect to another server carries no credentials unasked") {
-    const ScriptedServer other{Answer("200 OK")};
-    const ScriptedServer server{Ask("Basic"), RedirectTo(other.Url())};
-    CHECK(AuthCall(server.Url(), L"u", L"p").Perform() == "ok");
-    CHECK(Sent(other, "Authorization") == "|");
+TEST_CASE("a redirect to another port carries no credentials, unasked or asked") {
+    const struct {
+        std::vector<ScriptedReply> first;  // before its redirect
+        std::vector<ScriptedReply> other;
+    } cases[] = {
+        {{Ask("Basic")}, {Answer("200 OK")}},
+        {{Ask("Basic")}, {Ask("Basic")}},
+        {{Ask("Digest realm=r,nonce=n")}, {Ask("Digest realm=r,nonce=n")}},
+        {{Ask("NTLM"), Ask(kNtlmChallenge)}, {Ask("NTLM"), Ask(kNtlmChallenge)}},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer other(c.other);
+        std::vector<ScriptedReply> replies = c.first;
+        replies.push_back(RedirectTo(other.Url()));
+        const ScriptedServer server(replies);
+        static_cast<void>(AuthCall(server.Url(), L"u", L"p").Perform());
+        CAPTURE(Sent(server, "Authorization"));
+        CHECK_FALSE(server.Requests().back().Header("Authorization").empty());
+        REQUIRE_FALSE(other.Requests().empty());
+        CHECK(Sent(other, "Authorization") == std::string(other.Requests().size(), '|'));
+    }
 }
 
 TEST_CASE("the request for a tunnel never carries the server's credentials, even when the proxy asks for them") {
