@@ -4,19 +4,9 @@
 
 namespace {
 
-bool IsSecretLine(const CKelStringA& line) {
-    CKelStringA name = line.Left(line.Find(':'));
-    name.Trim().MakeLower();
-    return name == "authorization" || name == "cookie";
-}
-
 CKelStringA WithoutSecretLines(const CKelStringA& lines) {
-    CKelStringA kept;
-    KelHttpForEachLine(lines, [&](const CKelStringA& line) {
-        if (!IsSecretLine(line))
-            kept += line;
-    });
-    return kept;
+    return KelHttpLinesWhere(lines,
+                             [](const CKelStringA& name) { return name != "authorization" && name != "cookie"; });
 }
 
 }  // namespace

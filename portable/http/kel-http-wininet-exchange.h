@@ -37,6 +37,7 @@ private:
 
     CKelInternetHandle m_request;
     bool m_bodyDropped = false;  // by a redirect that turned the request into a GET
+    bool m_viaProxy = false;     // as WinINet routes the request
     bool m_certificatesOffered = false;
     DWORD m_sendError = ERROR_SUCCESS;
     KelResult m_sendCode = KelResult::Ok;  // what m_sendError means, when there is no answer to tell more

@@ -141,6 +141,8 @@ bool KelHttpPerform(CKelHttpTransaction& transaction, CKelHttpRequestOptions& op
     options.ssl = server.ssl;
     options.plainProxyForm = server.plainProxyForm;
     CKelHttpConnection connection;
+    // The connection may open a tunnel at once, whose request is the first that a proxy reads.
+    connection.callersProxyLines = KelHttpLinesWhere(transaction.headerLines, KelHttpIsProxyLine);
     return connection.Open(options, progress, code, text) &&
            transaction.Run(connection, method, KelHttpRequestTargetOf(url), code, text);
 }

@@ -1,9 +1,12 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
 #include "tests/portable/http/http-call.h"
 
+#include <set>
+
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/kel-http-connection.h"
 #include "portable/http/kel-http-target.h"
+#include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/loopback-listener.h"
 #include "tests/support/temp-folder.h"
 #include "tw-settings.h"
@@ -282,6 +285,53 @@ TEST_CASE("secrets that a server was given follow its redirect to no other port 
         CHECK_HAS(heads, "X-Mine: kept");
         for (const std::string& secret : {std::string("Bearer 1"), std::string("a=1"), basic})
             CHECK_MESSAGE(heads.find(secret) == std::string::npos, secret);
+    }
+}
+
+// Of a request for TLS, WinINet itself chooses what goes into the request for the tunnel, so over WinINet no tunnel
+// carries the line.
+TEST_CASE("the caller's Proxy-Authorization line goes to a proxy that reads the request, and to no server") {
+    const Transport transport = EachTransport();
+    const std::string tunnel = transport == Transport::Socket ? "with" : "without";
+    const struct {
+        const char* url;      // through the proxy; none for the proxy's own port, directly
+        std::string reached;  // each line of a request that arrived, once; "NEXT" stands for the redirect's port
+    } cases[] = {
+        {"", "GET /first HTTP/1.1 without|GET /next HTTP/1.1 without|"},
+        {"http://127.0.0.3:1/first",
+         "GET http://127.0.0.1:NEXT/next HTTP/1.1 with|GET http://127.0.0.3:1/first HTTP/1.1 with|"},
+        {"https://127.0.0.3:1/", "CONNECT 127.0.0.3:1 HTTP/1.1 " + tunnel + "|"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.url));
+        const ScriptedServer elsewhere{kHello};
+        const ScriptedServer peer([&elsewhere](const ScriptedRequest& request) {
+            if (request.Line().starts_with("CONNECT "))
+                return Answer("502 No tunnel");
+            return request.Line().find("/first ") == std::string::npos ? kHello : RedirectTo(elsewhere.Url("/next"));
+        });
+        const bool proxied = *c.url != '\0';
+        g_HttpProxySettings = {false, proxied, "127.0.0.1", static_cast<uint16_t>(peer.Port()), "", ""};
+        HttpCall call(proxied ? c.url : peer.Url("/first"), transport);
+        call.options.useProxy = proxied;
+        call.transaction.headerLines = "Proxy-Authorization: Basic Y2FsbGVy\r\n";
+        static_cast<void>(call.Perform());
+        g_HttpProxySettings = {};
+
+        std::set<std::string> reached;
+        for (const ScriptedServer* server : {&peer, &elsewhere}) {
+            for (const ScriptedRequest& request : server->Requests()) {
+                std::string line = request.Line();
+                const size_t port = line.find(std::to_string(elsewhere.Port()));
+                if (port != std::string::npos)
+                    line.replace(port, std::to_string(elsewhere.Port()).size(), "NEXT");
+                reached.insert(line + (request.Header("Proxy-Authorization").empty() ? " without" : " with"));
+            }
+        }
+        std::string joined;
+        for (const std::string& line : reached)
+            joined += line + "|";
+        CHECK(joined == c.reached);
     }
 }
 
