@@ -30,6 +30,7 @@ private:
     Outcome ActOnStatus();
     Outcome ActOnFailedSend();
     Outcome GiveServerCredentials();
+    bool IsProxysAnswer() const;
     Outcome GiveProxyCredentials();
     bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
     Outcome OnRedirect();

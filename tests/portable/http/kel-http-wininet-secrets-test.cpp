@@ -1,12 +1,22 @@
-// Redirects over WinINet, which the client follows in WinINet's place, of a request that carries secrets.
+// Secrets over WinINet: on redirects, which the client follows in WinINet's place, and through a proxy's tunnel.
 #include "tests/portable/http/http-call.h"
 
+#include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/peer-environment.h"
 #include "tests/support/trusted-root.h"
 
+namespace {
+
+// Added once for the program: other tests change the system's store at the same time.
+void TrustRoot() {
+    static const TrustedRoot root;
+}
+
+}  // namespace
+
 TEST_CASE(
     "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
-    const TrustedRoot root;
+    TrustRoot();
     const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
     const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
     const struct {
@@ -27,4 +37,15 @@ TEST_CASE(
         CHECK(call.Header("x-uri") == "/echo?a=%26");
         CHECK(call.Header("x-got-authorization") == c.authorization);
     }
+}
+
+TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
+    TrustRoot();
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "pu", "PPASS"};
+    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
+                  Transport::WinInet);
+    call.options.useProxy = true;
+    CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
+    CHECK(call.Header("x-got-proxy-authorization") == "");
+    g_HttpProxySettings = {};
 }

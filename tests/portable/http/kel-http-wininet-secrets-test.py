@@ -1,8 +1,12 @@
-"""Apache with TLS for kel-http-wininet-secrets-test.cpp."""
+"""Apache with TLS, and tinyproxy before it, for kel-http-wininet-secrets-test.cpp.
+
+/ask-proxy answers 407 with a proxy's Basic challenge, as no sound server does, and names in X-Got-Proxy-Authorization
+what it was given.
+"""
 
 import sys
 
-from peers import Apache, Authority, run_test
+from peers import Apache, Authority, Tinyproxy, run_test
 
 RELATIVE = """
 <Location /relative>
@@ -11,5 +15,13 @@ RELATIVE = """
 </Location>
 """
 
-with Authority("Installed Root") as authority, Apache(authority, RELATIVE) as apache:
-    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root}))
+ASK_PROXY = """
+Redirect 407 /ask-proxy
+<Location /ask-proxy>
+    Header always set Proxy-Authenticate "Basic realm=\\"p\\""
+    Header always set X-Got-Proxy-Authorization "expr=%{req:Proxy-Authorization}"
+</Location>
+"""
+
+with Authority("Installed Root") as authority, Apache(authority, RELATIVE + ASK_PROXY) as apache, Tinyproxy() as proxy:
+    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root, "PROXY_PORT": proxy.port}))

@@ -2,6 +2,7 @@
 #include "tests/portable/http/auth/auth-call.h"
 
 #include "portable/http/kel-http-connection.h"
+#include "tests/support/scratch-registry.h"
 #include "tw-settings.h"
 
 namespace {
@@ -148,6 +149,45 @@ TEST_CASE("a proxy that refuses us or offers no known method is dropped, and its
         CHECK_HAS(call.log, "HTTP proxy error, try direct connection: " + std::string(c.reason));
         CHECK(Sent(server, "Proxy-Authorization") == "|");
     }
+}
+
+TEST_CASE("proxy credentials go to a proxy that asks for them, and to no server that asks") {
+    const Transport transport = EachTransport();
+    const std::string credentials = "Basic cHU6UFBBU1M";
+    const ScriptedServer server{AskAsProxy("Basic")};
+    const ScriptedServer proxy([&](const ScriptedRequest& request) {
+        return request.Header("Proxy-Authorization").starts_with(credentials) ? Answer("200 OK") : AskAsProxy("Basic");
+    });
+    for (const bool proxied : {true, false}) {
+        CAPTURE(proxied);
+        AuthCall call(server.Url(), L"", L"");
+        call.options.useWinInet = transport == Transport::WinInet;
+        if (proxied)
+            call.UseProxy(proxy.Port(), "pu", "PPASS");
+        else
+            g_HttpProxySettings = {true, false, "", 0, "pu", "PPASS"};
+        const std::string result = call.Perform();
+        CHECK_MESSAGE((result == "ok") == proxied, result);
+    }
+    CHECK(Sent(proxy, "Proxy-Authorization").ends_with(credentials + "|"));
+    CHECK(Sent(server, "Proxy-Authorization") == std::string(server.Requests().size(), '|'));
+}
+
+// Our own sockets read no list of the hosts that go past the proxy.
+TEST_CASE("over WinINet, a server that a redirect reaches past the proxy gets no proxy credentials when it asks") {
+    const ScriptedServer server({AskAsProxy("Basic")}, "127.0.0.2");
+    const ScriptedServer proxy{RedirectTo(server.Url())};
+    const ScratchRegistry registry;
+    const wchar_t* const settings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    registry.SetDword(settings, L"ProxyEnable", 1);
+    registry.SetString(settings, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(proxy.Port()));
+    registry.SetString(settings, L"ProxyOverride", L"127.0.0.2");
+    AuthCall call("http://127.0.0.3:1/", L"", L"");
+    call.options.useWinInet = true;
+    g_HttpProxySettings = {true, false, "", 0, "pu", "PPASS"};
+    CHECK(call.Perform() == "7: Server says: No (code 407)");
+    CHECK(proxy.Requests().size() == 1);
+    CHECK(Sent(server, "Proxy-Authorization") == std::string(server.Requests().size(), '|'));
 }
 
 TEST_CASE("a redirect to another port carries no credentials, unasked or asked") {
