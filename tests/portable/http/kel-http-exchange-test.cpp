@@ -276,14 +276,16 @@ TEST_CASE("secrets that a server was given follow its redirect to no other port 
         HttpCall call(first.Url(), transport);
         call.options.userName = L"user";
         call.options.password = L"secret";
-        call.transaction.headerLines = "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\r\n";
+        // A LF alone ends a line, as every reader takes it.
+        call.transaction.headerLines =
+            "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\nAuthorization: Bearer 2\r\n";
         static_cast<void>(call.Perform());
         REQUIRE(!second.Requests().empty());
         std::string heads;
         for (const ScriptedRequest& request : second.Requests())
             heads += request.head;
         CHECK_HAS(heads, "X-Mine: kept");
-        for (const std::string& secret : {std::string("Bearer 1"), std::string("a=1"), basic})
+        for (const std::string& secret : {std::string("Bearer 1"), std::string("Bearer 2"), std::string("a=1"), basic})
             CHECK_MESSAGE(heads.find(secret) == std::string::npos, secret);
     }
 }
