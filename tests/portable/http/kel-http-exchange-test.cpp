@@ -529,9 +529,11 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     HttpCall call(server.Url(), EachTransport());
     call.options.userName = L"user";
     call.options.password = L"secret";
+    // However a reader of ours spells a name, with blanks or tabs beside it.
     call.transaction.headerLines =
         "Authorization: secret\r\nProxy-Authorization: secret\r\nX-Asked: shown\r\nTicket: secret\r\nTicket:secret\r\n"
-        "Cookie: a=secret\r\nCOOKIE: b=secret\r\n";
+        "Cookie: a=secret\r\nCOOKIE: b=secret\r\nAuthorization : secret\r\nCookie\t: c=secret\r\n"
+        "Proxy-Authorization \t: secret\r\nTicket : secret\r\n";
     REQUIRE(call.Perform() == "ok");
     CHECK_HAS(call.log, "|x-asked: shown|");
     CHECK_HAS(call.log, "x-answer=shown|");
