@@ -48,7 +48,7 @@ CKelStringA KelHttpLinesWhere(const CKelStringA& lines, const auto& keep) {
     return kept;
 }
 
-// A line for the proxy, which no server may read.
+// Whether a line of this name is for the proxy alone, which no server may read.
 inline bool KelHttpIsProxyLine(const CKelStringA& name) {
     return name == "proxy-authorization";
 }
