@@ -55,6 +55,7 @@ struct KelHttpConnectionState {
     CKelStringA proxyUserName;
     CKelStringA proxyPassword;
     KelAuthState proxyAuth = KelAuthState::None;
+    CKelStringA callersProxyLines;  // the caller's own lines for the proxy, which go only where a proxy reads them
 
     bool useCookies = false;
     bool keepCookiesInFiles = false;

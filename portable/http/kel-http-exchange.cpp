@@ -46,7 +46,8 @@ CKelHttpExchange::CKelHttpExchange(CKelHttpConnection& connection, CKelHttpTrans
       m_transaction(transaction),
       m_method(method),
       m_target(target),
-      m_headerLines(transaction.headerLines),
+      m_headerLines(KelHttpLinesWhere(transaction.headerLines,
+                                      [](const CKelStringA& name) { return !KelHttpIsProxyLine(name); })),
       m_code(code),
       m_text(text) {}
 

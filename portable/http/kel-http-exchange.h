@@ -36,7 +36,7 @@ protected:
     CKelHttpTransaction& m_transaction;
     CKelStringA m_method;  // a redirect may turn it into a GET, as it does in WinINet
     CKelStringA m_target;
-    CKelStringA m_headerLines;  // the caller's, less those that a redirect has taken away
+    CKelStringA m_headerLines;  // the caller's, less those for the proxy and those that a redirect has taken away
     KelResult& m_code;
     CKelString& m_text;
     int32_t m_attempt = -1;

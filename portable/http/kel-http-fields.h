@@ -33,3 +33,22 @@ void KelHttpForEachLine(const CKelStringA& lines, const auto& visit) {
         rest.remove_prefix(length);
     }
 }
+
+// The name of a header line as a server reads it: up to the first ':', without the blanks and tabs beside it, in lower
+// case. Empty for a line without ':'.
+CKelStringA KelHttpLineName(const CKelStringA& line);
+
+// The lines whose names `keep` accepts, with their line ends.
+CKelStringA KelHttpLinesWhere(const CKelStringA& lines, const auto& keep) {
+    CKelStringA kept;
+    KelHttpForEachLine(lines, [&](const CKelStringA& line) {
+        if (keep(KelHttpLineName(line)))
+            kept += line;
+    });
+    return kept;
+}
+
+// Whether a line of this name is for the proxy alone, which no server may read.
+inline bool KelHttpIsProxyLine(const CKelStringA& name) {
+    return name == "proxy-authorization";
+}

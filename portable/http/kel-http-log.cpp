@@ -72,8 +72,11 @@ CKelString KelHttpMaskUrlCredentials(const CKelString& text) {
 void KelHttpRequestLogText(const CKelHttpTransaction& transaction, CKelStringA& text) {
     CKelStringA masked;
     KelHttpForEachLine(transaction.headerLines, [&](CKelStringA line) {
-        // With a line end of its own, a line that lacks one is masked too.
+        // With a line end of its own, a line that lacks one is masked too; and with its name as the servers and the
+        // redirect's filter read it, one whose name has blanks beside it.
         line = line.MakeLower().TrimRight('\n').TrimRight('\r') + "\r\n";
+        if (const int colon = line.Find(':'); colon >= 0)
+            line = KelHttpLineName(line) + line.Mid(colon);
         for (const auto& mask : kRequestMasks)
             KelHttpMaskSpan(line, mask.marker, "\r\n", mask.replacement);
         masked += line;

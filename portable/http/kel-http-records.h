@@ -113,7 +113,9 @@ struct CKelHttpTransaction {
     [[nodiscard]] bool Run(CKelHttpConnection& connection, const CKelStringA& method, const CKelStringA& target,
                            KelResult& code, CKelString& text);
 
-    CKelStringA headerLines;  // whole lines, each ending in CR LF
+    // Whole lines, each ending in CR LF, with no other control byte but a tab. A Proxy-Authorization line goes only to
+    // a proxy that reads the request.
+    CKelStringA headerLines;
     CKelStringA requestBody;
     CKelFileChunkReader* bodySource = nullptr;  // not owned; sent in place of requestBody
     int64_t requestBodyLength = 0;              // set by the client; without the prefix and the suffix

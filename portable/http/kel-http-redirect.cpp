@@ -4,22 +4,22 @@
 
 namespace {
 
-bool IsSecretLine(const CKelStringA& line) {
-    CKelStringA name = line.Left(line.Find(':'));
-    name.Trim().MakeLower();
-    return name == "authorization" || name == "cookie";
-}
-
 CKelStringA WithoutSecretLines(const CKelStringA& lines) {
-    CKelStringA kept;
-    KelHttpForEachLine(lines, [&](const CKelStringA& line) {
-        if (!IsSecretLine(line))
-            kept += line;
-    });
-    return kept;
+    return KelHttpLinesWhere(lines,
+                             [](const CKelStringA& name) { return name != "authorization" && name != "cookie"; });
 }
 
 }  // namespace
+
+bool KelHttpSecretsFollow(const KelHttpTarget& from, const KelHttpTarget& to, bool underTlsToo) {
+    if (from.ssl && !to.ssl)
+        return false;
+    if (from.ssl && underTlsToo)
+        return true;
+    const bool upToDefaultTls = !from.ssl && to.ssl && from.port == KelGetDefaultPort(KelUrlScheme::Http) &&
+                                to.port == KelGetDefaultPort(KelUrlScheme::Https);
+    return from.host.CompareNoCase(to.host) == 0 && (from.port == to.port || upToDefaultTls);
+}
 
 bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelString& unparsableText) {
     constexpr int32_t kRedirectsLogged = 3;
@@ -44,11 +44,8 @@ bool CKelHttpExchange::FollowRedirect(const CKelString& location, const CKelStri
 
 bool CKelHttpExchange::MoveTo(const KelHttpTarget& server, const CKelString& location) {
     const KelHttpTarget& current = m_connection.current;
-    const bool leavesTls = current.ssl && !server.ssl;
-    const bool staysUnderTls = current.ssl && server.ssl;
-    const bool sameHost = server.host.CompareNoCase(current.host) == 0;
-    if (leavesTls || !(sameHost || (staysUnderTls && m_connection.secretsFollowTls)))
-        DropSecrets(leavesTls);
+    if (!KelHttpSecretsFollow(current, server, m_connection.secretsFollowTls))
+        DropSecrets(current.ssl && !server.ssl);
     m_connection.CloseQuietly();
     m_connection.current = server;
     m_connection.url = location;

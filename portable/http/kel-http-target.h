@@ -17,6 +17,11 @@ inline bool KelHttpFailBadUrl(const CKelString& url, KelResult& code, CKelString
     return KelFail(code, text, KelResult::BadInput, L"bad URL: " + url);
 }
 
+// Whether the caller's Authorization and Cookie lines and the credentials may follow a redirect: within a host and its
+// port, up to TLS but never out of it, and from http on port 80 up to https on port 443 of the host. With
+// `underTlsToo`, also from TLS to TLS on any host and port.
+bool KelHttpSecretsFollow(const KelHttpTarget& from, const KelHttpTarget& to, bool underTlsToo);
+
 inline KelHttpTarget KelHttpServerOf(const CKelUrl& url) {
     const bool ssl = url.GetScheme() == KelUrlScheme::Https;
     return {CKelStringA(url.GetHost()), url.GetPort(), ssl, !ssl};

@@ -157,7 +157,7 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::ActOnStatus() {
     case kKelHttpForbidden:
         return GiveServerCredentials();
     case kKelHttpProxyAuthRequired:
-        if (!m_connection.gaveWinInetProxyCredentials)
+        if (!m_connection.gaveWinInetProxyCredentials && IsProxysAnswer())
             return GiveProxyCredentials();
         break;
     case kKelHttpInsufficientStorage:
@@ -191,6 +191,13 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveServerCredentials() {
                        KelResult::Security))
         return Outcome::Failed;
     return AgainFirstBecause(KelFormat(L"Access Denied (code %d)", m_transaction.status));
+}
+
+// WinINet gives the proxy credentials to whoever asks for them once it has them, and a server may ask too: the one that
+// a request reached past the proxy, or through its tunnel, whose answers come over TLS.
+bool CKelHttpWinInetExchange::IsProxysAnswer() const {
+    const bool overTls = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0;
+    return m_viaProxy && !overTls;
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveProxyCredentials() {

@@ -30,6 +30,7 @@ private:
     Outcome ActOnStatus();
     Outcome ActOnFailedSend();
     Outcome GiveServerCredentials();
+    bool IsProxysAnswer() const;
     Outcome GiveProxyCredentials();
     bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
     Outcome OnRedirect();
@@ -37,6 +38,7 @@ private:
 
     CKelInternetHandle m_request;
     bool m_bodyDropped = false;  // by a redirect that turned the request into a GET
+    bool m_viaProxy = false;     // as WinINet routes the request
     bool m_certificatesOffered = false;
     DWORD m_sendError = ERROR_SUCCESS;
     KelResult m_sendCode = KelResult::Ok;  // what m_sendError means, when there is no answer to tell more

@@ -33,9 +33,13 @@ bool CKelHttpWinInetExchange::OpenRequest() {
                                       reinterpret_cast<DWORD_PTR>(&m_connection)));
     if (!m_request.IsValid())
         return KelWinInetErrorText(m_code, m_text);
+    m_viaProxy = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_REQUEST_FLAGS) & INTERNET_REQFLAG_VIA_PROXY) != 0;
 
-    // Added here and not passed again with each send, so that no line goes out twice.
-    const CKelString lines(m_headerLines);
+    // Added here and not passed again with each send, so that no line goes out twice. Of a request for TLS, WinINet
+    // itself chooses what goes into the request for the tunnel and what through it, so the caller's lines for the proxy
+    // go only with a plain request, which the proxy reads whole.
+    const bool proxyReads = m_viaProxy && !m_connection.current.ssl;
+    const CKelString lines(m_headerLines + (proxyReads ? m_connection.callersProxyLines : CKelStringA()));
     return lines.IsEmpty() ||
            HttpAddRequestHeadersW(m_request.Get(), lines, lines.GetLength(),
                                   HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE) ||

@@ -136,6 +136,12 @@ bool HdrQueryNumber(const CKelInternetHandle& request, DWORD level, DWORD& value
            KelFail(text, L"cannot get server response");
 }
 
+DWORD KelWinInetOptionFlags(const CKelInternetHandle& handle, DWORD option) {
+    DWORD flags = 0;
+    DWORD size = sizeof(flags);
+    return InternetQueryOptionW(handle.Get(), option, &flags, &size) ? flags : 0;
+}
+
 bool KelWinInetReadAll(const CKelInternetHandle& request, CKelStringA& body, KelResult& code, CKelString& text) {
     constexpr int kMostBlocks = 65536;
     body.Empty();

@@ -40,6 +40,8 @@ CKelString KelWinInetText(const CKelStringA& bytes);
 // `level` is one of the HTTP_QUERY_ values. A failure leaves `value` empty or 0.
 [[nodiscard]] bool HdrQueryString(const CKelInternetHandle& request, DWORD level, CKelString& value, CKelString& text);
 [[nodiscard]] bool HdrQueryNumber(const CKelInternetHandle& request, DWORD level, DWORD& value, CKelString& text);
+// The flags that the handle's option holds, such as INTERNET_OPTION_REQUEST_FLAGS. None when WinINet tells none.
+DWORD KelWinInetOptionFlags(const CKelInternetHandle& handle, DWORD option);
 
 constexpr int32_t kKelWinInetBlockSize = 32768;
 

@@ -35,6 +35,29 @@ bool ServeFile(CKelHttpTransaction& transaction, const CKelString& url, KelResul
     return true;
 }
 
+// A CR or another control byte inside a line would end it for some readers and not for others, and what follows it
+// would be a header of its own to some. A tab may stand in a value, and a LF alone ends a line, as every reader takes
+// it.
+bool CheckHeaderLines(const CKelStringA& lines, KelResult& code, CKelString& text) {
+    constexpr char kDelete = 0x7F;
+    const auto isStray = [](char byte) {
+        return (static_cast<uint8_t>(byte) < ' ' && byte != '\t') || byte == kDelete;
+    };
+    CKelStringA refused;
+    bool sound = true;
+    KelHttpForEachLine(lines, [&](const CKelStringA& line) {
+        std::string_view bytes = line.GetView();
+        bytes.remove_suffix(bytes.ends_with("\r\n") ? 2 : bytes.ends_with('\n') ? 1 : 0);
+        if (sound && std::ranges::any_of(bytes, isStray)) {
+            sound = false;
+            refused = KelHttpLineName(line);
+        }
+    });
+    // The name alone, since the rest may be a secret.
+    return sound || KelFail(code, text, KelResult::BadInput,
+                            KelFormat(L"bad header line '%S'", KelPrintableA(refused).GetString()));
+}
+
 // 0 for a header that is missing or is no number.
 int32_t NumberHeader(const CKelHttpTransaction& transaction, const char* name) {
     KelResult code = KelResult::Ok;
@@ -134,6 +157,8 @@ bool KelHttpPerform(CKelHttpTransaction& transaction, CKelHttpRequestOptions& op
         return ServeFile(transaction, options.url, code, text);
     if (!KelHttpIsWebUrl(url))
         return KelHttpFailBadUrl(options.url, code, text);
+    if (!CheckHeaderLines(transaction.headerLines, code, text))
+        return false;
 
     const KelHttpTarget server = KelHttpServerOf(url);
     options.host = server.host;
@@ -141,6 +166,8 @@ bool KelHttpPerform(CKelHttpTransaction& transaction, CKelHttpRequestOptions& op
     options.ssl = server.ssl;
     options.plainProxyForm = server.plainProxyForm;
     CKelHttpConnection connection;
+    // The connection may open a tunnel at once, whose request is the first that a proxy reads.
+    connection.callersProxyLines = KelHttpLinesWhere(transaction.headerLines, KelHttpIsProxyLine);
     return connection.Open(options, progress, code, text) &&
            transaction.Run(connection, method, KelHttpRequestTargetOf(url), code, text);
 }

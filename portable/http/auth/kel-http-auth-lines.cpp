@@ -64,6 +64,7 @@ bool CKelHttpConnection::AddServerAuthorization(CKelStringA& lines, const CKelSt
 
 bool CKelHttpConnection::AddProxyAuthorization(CKelStringA& lines, const KelHttpAuthProgress& auth, KelResult& code,
                                                CKelString& text) const {
+    lines += callersProxyLines;
     if (proxyAuth != KelAuthState::None && proxyUserName.IsEmpty())
         return KelHttpFailWithoutUserName(L"Proxy", proxyAuth, code, text);
     switch (proxyAuth) {

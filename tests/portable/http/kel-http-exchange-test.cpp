@@ -1,8 +1,12 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
 #include "tests/portable/http/http-call.h"
 
+#include <set>
+
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/kel-http-connection.h"
+#include "portable/http/kel-http-target.h"
+#include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/loopback-listener.h"
 #include "tests/support/temp-folder.h"
 #include "tw-settings.h"
@@ -262,25 +266,106 @@ TEST_CASE("a redirect is followed with the same method and body, to a target tha
     }
 }
 
-TEST_CASE("secrets follow a redirect to another port of their host, and not to another host") {
+TEST_CASE("secrets that a server was given follow its redirect to no other port or host") {
     const Transport transport = EachTransport();
     const ScriptedReply asking = Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+    const std::string basic = "Basic dXNlcjpzZWNyZXQ=";
     for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
         CAPTURE(std::string(host));
-        const bool kept = host == std::string("127.0.0.1");
-        const ScriptedServer second({asking, asking, kHello}, host);
-        const ScriptedServer first{RedirectTo(second.Url("/next"))};
+        const ScriptedServer second({asking}, host);
+        const ScriptedServer first([&](const ScriptedRequest& request) {
+            return request.head.find(basic) == std::string::npos ? asking : RedirectTo(second.Url("/next"));
+        });
         HttpCall call(first.Url(), transport);
         call.options.userName = L"user";
         call.options.password = L"secret";
-        call.transaction.headerLines = "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\r\n";
+        // A LF alone ends a line, as every reader takes it.
+        call.transaction.headerLines =
+            "Authorization: Bearer 1\r\nCookie: a=1\r\nX-Mine: kept\nAuthorization: Bearer 2\r\n";
         static_cast<void>(call.Perform());
+        REQUIRE(!second.Requests().empty());
         std::string heads;
         for (const ScriptedRequest& request : second.Requests())
             heads += request.head;
         CHECK_HAS(heads, "X-Mine: kept");
-        for (const char* secret : {"Bearer 1", "a=1", "dXNlcjpzZWNyZXQ"})
-            CHECK_MESSAGE((heads.find(secret) != std::string::npos) == kept, std::string(secret));
+        for (const std::string& secret : {std::string("Bearer 1"), std::string("Bearer 2"), std::string("a=1"), basic})
+            CHECK_MESSAGE(heads.find(secret) == std::string::npos, secret);
+    }
+}
+
+// Of a request for TLS, WinINet itself chooses what goes into the request for the tunnel, so over WinINet no tunnel
+// carries the line.
+TEST_CASE("the caller's Proxy-Authorization line goes to a proxy that reads the request, and to no server") {
+    const Transport transport = EachTransport();
+    const std::string tunnel = transport == Transport::Socket ? "with" : "without";
+    const struct {
+        const char* url;      // through the proxy; none for the proxy's own port, directly
+        std::string reached;  // each line of a request that arrived, once; "NEXT" stands for the redirect's port
+    } cases[] = {
+        {"", "GET /first HTTP/1.1 without|GET /next HTTP/1.1 without|"},
+        {"http://127.0.0.3:1/first",
+         "GET http://127.0.0.1:NEXT/next HTTP/1.1 with|GET http://127.0.0.3:1/first HTTP/1.1 with|"},
+        {"https://127.0.0.3:1/", "CONNECT 127.0.0.3:1 HTTP/1.1 " + tunnel + "|"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.url));
+        const ScriptedServer elsewhere{kHello};
+        const ScriptedServer peer([&elsewhere](const ScriptedRequest& request) {
+            if (request.Line().starts_with("CONNECT "))
+                return Answer("502 No tunnel");
+            return request.Line().find("/first ") == std::string::npos ? kHello : RedirectTo(elsewhere.Url("/next"));
+        });
+        const bool proxied = *c.url != '\0';
+        g_HttpProxySettings = {false, proxied, "127.0.0.1", static_cast<uint16_t>(peer.Port()), "", ""};
+        HttpCall call(proxied ? c.url : peer.Url("/first"), transport);
+        call.options.useProxy = proxied;
+        call.transaction.headerLines = "Proxy-Authorization: Basic Y2FsbGVy\r\n";
+        static_cast<void>(call.Perform());
+        g_HttpProxySettings = {};
+
+        std::set<std::string> reached;
+        for (const ScriptedServer* server : {&peer, &elsewhere}) {
+            for (const ScriptedRequest& request : server->Requests()) {
+                std::string line = request.Line();
+                const size_t port = line.find(std::to_string(elsewhere.Port()));
+                if (port != std::string::npos)
+                    line.replace(port, std::to_string(elsewhere.Port()).size(), "NEXT");
+                reached.insert(line + (request.Header("Proxy-Authorization").empty() ? " without" : " with"));
+            }
+        }
+        std::string joined;
+        for (const std::string& line : reached)
+            joined += line + "|";
+        CHECK(joined == c.reached);
+    }
+}
+
+// No test can count on ports 80 and 443 being free, so the rule alone shows the move between them.
+TEST_CASE("secrets follow a move within their host and port, and up from port 80 to TLS on 443") {
+    const struct {
+        KelHttpTarget from;
+        KelHttpTarget to;
+        bool underTlsToo;
+        bool follow;
+    } cases[] = {
+        {{"h", 8080}, {"H", 8080}, false, true},
+        {{"h", 8080}, {"h", 8080, true}, false, true},
+        {{"h", 80}, {"h", 443, true}, false, true},
+        {{"h", 8080}, {"h", 8081}, false, false},
+        {{"h", 80}, {"h", 8443, true}, false, false},
+        {{"h", 8080}, {"h", 443, true}, false, false},
+        {{"h", 443, true}, {"h", 8443, true}, false, false},
+        {{"h", 443, true}, {"h", 80}, false, false},
+        {{"h", 80}, {"g", 80}, false, false},
+        {{"h", 443, true}, {"g", 8443, true}, true, true},
+        {{"h", 443, true}, {"h", 443}, true, false},
+        {{"h", 80}, {"g", 443, true}, true, false},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(KelFormat("%s:%d%s to %s:%d%s", c.from.host.GetString(), c.from.port, c.from.ssl ? " TLS" : "",
+                          c.to.host.GetString(), c.to.port, c.to.ssl ? " TLS" : "")
+                    .GetString());
+        CHECK(KelHttpSecretsFollow(c.from, c.to, c.underTlsToo) == c.follow);
     }
 }
 
@@ -301,17 +386,21 @@ TEST_CASE("over WinINet, a redirect is followed by the client, with the method t
     for (const auto& c : cases) {
         for (const std::string secret : {"", "Bearer 1"}) {
             CAPTURE(std::string(c.method) + " " + c.status + " " + secret);
-            const ScriptedServer second{kHello};
-            const ScriptedServer first{RedirectTo(second.Url("/next"), c.status)};
-            HttpCall call(first.Url(), Transport::WinInet);
+            // Within the server, where the secrets follow.
+            const ScriptedServer server([&](const ScriptedRequest& request) {
+                return request.Line().find(" / ") != std::string::npos ? RedirectTo(server.Url("/next"), c.status)
+                                                                       : kHello;
+            });
+            HttpCall call(server.Url(), Transport::WinInet);
             call.transaction.requestBody = "form";
             if (!secret.empty())
                 call.transaction.headerLines = CKelStringA(std::string_view("Authorization: " + secret + "\r\n"));
             CHECK(call.Perform(c.method) == "ok");
-            REQUIRE(second.Requests().size() == 1);
-            CHECK(second.Requests().at(0).Line() == c.line);
-            CHECK(second.Requests().at(0).body == c.body);
-            CHECK(second.Requests().at(0).Header("Authorization") == secret);
+            REQUIRE(server.Requests().size() == 2);
+            const ScriptedRequest next = server.Requests().at(1);
+            CHECK(next.Line() == c.line);
+            CHECK(next.body == c.body);
+            CHECK(next.Header("Authorization") == secret);
             CHECK_HAS(call.log, "Redirecting to ");
         }
     }
@@ -503,9 +592,11 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     HttpCall call(server.Url(), EachTransport());
     call.options.userName = L"user";
     call.options.password = L"secret";
+    // However a reader of ours spells a name, with blanks or tabs beside it.
     call.transaction.headerLines =
         "Authorization: secret\r\nProxy-Authorization: secret\r\nX-Asked: shown\r\nTicket: secret\r\nTicket:secret\r\n"
-        "Cookie: a=secret\r\nCOOKIE: b=secret\r\n";
+        "Cookie: a=secret\r\nCOOKIE: b=secret\r\nAuthorization : secret\r\nCookie\t: c=secret\r\n"
+        "Proxy-Authorization \t: secret\r\nTicket : secret\r\n";
     REQUIRE(call.Perform() == "ok");
     CHECK_HAS(call.log, "|x-asked: shown|");
     CHECK_HAS(call.log, "x-answer=shown|");

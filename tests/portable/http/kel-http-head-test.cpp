@@ -27,6 +27,36 @@ TEST_CASE("the request head has its lines in a fixed order, and a Host without a
     CHECK(server.Requests().at(1).Header("Date").ends_with(" GMT"));
 }
 
+// Wine's WinINet would end the line at a CR, where a server may not.
+TEST_CASE("a caller's line that holds a control byte before its end is refused on both transports, and a tab is not") {
+    const Transport transport = EachTransport();
+    const ScriptedServer server{Answer("200 OK")};
+    const std::string refused[] = {
+        "X-B: 2\rAuthorization: Bearer 1\r\n",
+        "X-A: 1\r\nX-B: 2\r\r\n",
+        "X-A: 1\r\nX-B: 2\r",
+        {"X-B: 2\0X: 1\r\n", 12},
+        "X-B: \x01\r\n",
+        "X-B: \x1F\n",
+        "X-B: \x7F\r\n",
+    };
+    for (const std::string& lines : refused) {
+        CAPTURE(Printable(CKelString(CKelStringA(std::string_view(lines))).GetView()));
+        HttpCall call(server.Url(), transport);
+        call.transaction.headerLines = CKelStringA(std::string_view(lines));
+        CHECK(call.Perform() == "5: bad header line 'x-b'");
+    }
+    CHECK(server.Requests().empty());
+
+    // A LF alone ends a line, as every reader takes it.
+    HttpCall call(server.Url(), transport);
+    call.transaction.headerLines = "X-A: 1\t2\nX-B: 3\r\n";
+    CHECK(call.Perform() == "ok");
+    REQUIRE(server.Requests().size() == 1);
+    CHECK_HAS(server.Requests().at(0).head, "\r\nX-A: 1\t2");
+    CHECK_HAS(server.Requests().at(0).head, "\nX-B: 3\r\n");
+}
+
 TEST_CASE("a response's headers are kept by lower-case name, without those that frame the body") {
     const ScriptedServer server{
         {"HTTP/1.0 201 Made it\nX-A: \t one \r\nx-a:two\r\nConnection: close\r\n"

@@ -106,13 +106,13 @@ TEST_CASE("a server that wants a client certificate gets the caller's") {
     CHECK(call.Header("x-client") == "Test Client");
 }
 
-TEST_CASE("secrets follow a redirect within their host up to TLS, and not out of it") {
+TEST_CASE("secrets follow a redirect within their server, and not to another port or out of TLS") {
     const struct {
         std::string url;
         bool kept;
     } cases[] = {
         {Tls("/redirect/302?" + Tls("/echo")), true},
-        {Plain("/redirect/302?" + Tls("/echo")), true},
+        {Plain("/redirect/302?" + Tls("/echo")), false},  // up to TLS, but on another port than 443
         {Tls("/redirect/302?" + Plain("/echo")), false},
         {Plain("/redirect/302?" + Tls("/redirect/302?" + Plain("/echo"))), false},
     };
@@ -185,13 +185,15 @@ TEST_CASE("the manual proxy carries plain requests of both transports") {
     CHECK_HAS(call.Header("x-got-via"), "tinyproxy");
 }
 
-TEST_CASE("TLS goes through the proxy in a tunnel") {
+TEST_CASE("TLS goes through the proxy in a tunnel, and the caller's line for the proxy stays outside") {
     const ManualProxy proxy(PeerPort("PROXY_PORT"));
     HttpCall call(Plain("/redirect/302?" + Tls("/echo")));
     call.options.useProxy = true;
+    call.transaction.headerLines = "Proxy-Authorization: Basic Y2FsbGVy\r\n";
     CHECK(call.Perform() == "ok");
     CHECK(call.Header("x-uri") == "/echo");
     CHECK(call.Header("x-got-via") == "");
+    CHECK(call.Header("x-got-proxy-authorization") == "");
     CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
 }
 

@@ -1,13 +1,23 @@
-// Requests over WinINet that carry secrets: redirects, which the client follows in WinINet's place, and what Wine's
-// WinINet does with credentials and cookies of its own accord.
+// Secrets over WinINet: on redirects, which the client follows in WinINet's place, through a proxy's tunnel, and what
+// Wine's WinINet does with credentials and cookies of its own accord.
 #include "tests/portable/http/auth/auth-call.h"
 
+#include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/peer-environment.h"
 #include "tests/support/trusted-root.h"
 
+namespace {
+
+// Added once for the program: other tests change the system's store at the same time.
+void TrustRoot() {
+    static const TrustedRoot root;
+}
+
+}  // namespace
+
 TEST_CASE(
     "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
-    const TrustedRoot root;
+    TrustRoot();
     const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
     const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
     const struct {
@@ -17,7 +27,7 @@ TEST_CASE(
         {secure + "/relative", "Bearer secret"},
         {secure + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
         {secure + "/redirect/307?" + plain + "/echo?a=%26", ""},
-        {plain + "/redirect/302?" + secure + "/echo?a=%26", "Bearer secret"},
+        {plain + "/redirect/302?" + secure + "/echo?a=%26", ""},  // up to TLS, but from another port than 80 to 443
         {plain + "/redirect/302?" + secure + "/redirect/302?" + plain + "/echo?a=%26", ""},
     };
     for (const auto& c : cases) {
@@ -28,6 +38,17 @@ TEST_CASE(
         CHECK(call.Header("x-uri") == "/echo?a=%26");
         CHECK(call.Header("x-got-authorization") == c.authorization);
     }
+}
+
+TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
+    TrustRoot();
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "pu", "PPASS"};
+    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
+                  Transport::WinInet);
+    call.options.useProxy = true;
+    CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
+    CHECK(call.Header("x-got-proxy-authorization") == "");
+    g_HttpProxySettings = {};
 }
 
 // Wine's WinINet keeps Basic credentials for the rest of the process, by the Host header, and sends them to that host
@@ -64,12 +85,13 @@ TEST_CASE(
     CHECK(connect.Line() == "CONNECT 127.0.0.3:" + std::to_string(server.Port()) + " HTTP/1.1");
     CHECK(connect.Header("Authorization") == basic);
     CHECK(connect.Header("Cookie") == "a=1");
-    CHECK(connect.Header("Proxy-Authorization") == "Basic eA==");
+    // The caller's line for the proxy goes only with a plain request, since WinINet chooses which lines go through.
+    CHECK(connect.Header("Proxy-Authorization") == "");
 }
 
 // Wine's cookie jar takes no notice of Secure.
 TEST_CASE("over WinINet, a cookie that TLS set goes out in the clear, where the caller asks for cookies") {
-    const TrustedRoot root;
+    TrustRoot();
     HttpCall secure("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/secure-cookie",
                     Transport::WinInet);
     secure.options.useCookies = true;

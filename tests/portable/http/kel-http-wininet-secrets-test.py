@@ -1,8 +1,12 @@
-"""Apache with TLS for kel-http-wininet-secrets-test.cpp, with a page that sets a Secure cookie."""
+"""Apache with TLS, and tinyproxy before it, for kel-http-wininet-secrets-test.cpp.
+
+/ask-proxy answers 407 with a proxy's Basic challenge, as no sound server does, and names in X-Got-Proxy-Authorization
+what it was given; /echo/secure-cookie sets a Secure cookie.
+"""
 
 import sys
 
-from peers import Apache, Authority, run_test
+from peers import Apache, Authority, Tinyproxy, run_test
 
 PAGES = """
 <Location /relative>
@@ -14,5 +18,13 @@ PAGES = """
 </Location>
 """
 
-with Authority("Installed Root") as authority, Apache(authority, PAGES) as apache:
-    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root}))
+ASK_PROXY = """
+Redirect 407 /ask-proxy
+<Location /ask-proxy>
+    Header always set Proxy-Authenticate "Basic realm=\\"p\\""
+    Header always set X-Got-Proxy-Authorization "expr=%{req:Proxy-Authorization}"
+</Location>
+"""
+
+with Authority("Installed Root") as authority, Apache(authority, PAGES + ASK_PROXY) as apache, Tinyproxy() as proxy:
+    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root, "PROXY_PORT": proxy.port}))

@@ -2,6 +2,7 @@
 #include "tests/portable/http/auth/auth-call.h"
 
 #include "portable/http/kel-http-connection.h"
+#include "tests/support/scratch-registry.h"
 #include "tw-settings.h"
 
 namespace {
@@ -150,11 +151,66 @@ TEST_CASE("a proxy that refuses us or offers no known method is dropped, and its
     }
 }
 
-TEST_CASE("a redirect to another server carries no credentials unasked") {
-    const ScriptedServer other{Answer("200 OK")};
-    const ScriptedServer server{Ask("Basic"), RedirectTo(other.Url())};
-    CHECK(AuthCall(server.Url(), L"u", L"p").Perform() == "ok");
-    CHECK(Sent(other, "Authorization") == "|");
+TEST_CASE("proxy credentials go to a proxy that asks for them, and to no server that asks") {
+    const Transport transport = EachTransport();
+    const std::string credentials = "Basic cHU6UFBBU1M";
+    const ScriptedServer server{AskAsProxy("Basic")};
+    const ScriptedServer proxy([&](const ScriptedRequest& request) {
+        return request.Header("Proxy-Authorization").starts_with(credentials) ? Answer("200 OK") : AskAsProxy("Basic");
+    });
+    for (const bool proxied : {true, false}) {
+        CAPTURE(proxied);
+        AuthCall call(server.Url(), L"", L"");
+        call.options.useWinInet = transport == Transport::WinInet;
+        if (proxied)
+            call.UseProxy(proxy.Port(), "pu", "PPASS");
+        else
+            g_HttpProxySettings = {true, false, "", 0, "pu", "PPASS"};
+        const std::string result = call.Perform();
+        CHECK_MESSAGE((result == "ok") == proxied, result);
+    }
+    CHECK(Sent(proxy, "Proxy-Authorization").ends_with(credentials + "|"));
+    CHECK(Sent(server, "Proxy-Authorization") == std::string(server.Requests().size(), '|'));
+}
+
+// Our own sockets read no list of the hosts that go past the proxy.
+TEST_CASE("over WinINet, a server that a redirect reaches past the proxy gets no proxy credentials when it asks") {
+    const ScriptedServer server({AskAsProxy("Basic")}, "127.0.0.2");
+    const ScriptedServer proxy{RedirectTo(server.Url())};
+    const ScratchRegistry registry;
+    const wchar_t* const settings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    registry.SetDword(settings, L"ProxyEnable", 1);
+    registry.SetString(settings, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(proxy.Port()));
+    registry.SetString(settings, L"ProxyOverride", L"127.0.0.2");
+    AuthCall call("http://127.0.0.3:1/", L"", L"");
+    call.options.useWinInet = true;
+    g_HttpProxySettings = {true, false, "", 0, "pu", "PPASS"};
+    CHECK(call.Perform() == "7: Server says: No (code 407)");
+    CHECK(proxy.Requests().size() == 1);
+    CHECK(Sent(server, "Proxy-Authorization") == std::string(server.Requests().size(), '|'));
+}
+
+TEST_CASE("a redirect to another port carries no credentials, unasked or asked") {
+    const struct {
+        std::vector<ScriptedReply> first;  // before its redirect
+        std::vector<ScriptedReply> other;
+    } cases[] = {
+        {{Ask("Basic")}, {Answer("200 OK")}},
+        {{Ask("Basic")}, {Ask("Basic")}},
+        {{Ask("Digest realm=r,nonce=n")}, {Ask("Digest realm=r,nonce=n")}},
+        {{Ask("NTLM"), Ask(kNtlmChallenge)}, {Ask("NTLM"), Ask(kNtlmChallenge)}},
+    };
+    for (const auto& c : cases) {
+        const ScriptedServer other(c.other);
+        std::vector<ScriptedReply> replies = c.first;
+        replies.push_back(RedirectTo(other.Url()));
+        const ScriptedServer server(replies);
+        static_cast<void>(AuthCall(server.Url(), L"u", L"p").Perform());
+        CAPTURE(Sent(server, "Authorization"));
+        CHECK_FALSE(server.Requests().back().Header("Authorization").empty());
+        REQUIRE_FALSE(other.Requests().empty());
+        CHECK(Sent(other, "Authorization") == std::string(other.Requests().size(), '|'));
+    }
 }
 
 TEST_CASE("the request for a tunnel never carries the server's credentials, even when the proxy asks for them") {
