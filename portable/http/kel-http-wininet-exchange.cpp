@@ -77,7 +77,12 @@ bool CKelHttpWinInetExchange::ReadHead() {
     CKelString value;
     CKelString error;
     DWORD status = 0;
-    if (!HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) || status == 0 || status > INT32_MAX) {
+    const bool answered =
+        HdrQueryNumber(m_request, HTTP_QUERY_STATUS_CODE, status, error) && status != 0 && status <= INT32_MAX;
+    // After a failed send, a success can only be a proxy's answer to the CONNECT of a tunnel, through which the server
+    // has not answered: the failure tells more.
+    const bool tunnelOnly = m_sendError != ERROR_SUCCESS && status >= kKelHttpOk && status < kKelHttpMultipleChoices;
+    if (!answered || tunnelOnly) {
         // WinINet may take a hang-up for a completed send, and then has nothing to say of it.
         if (m_verdict.IsEmpty())
             m_verdict =

@@ -94,7 +94,14 @@ TEST_CASE("TLS is spoken to a trusted server only, also after a redirect") {
         CHECK(call.Body() == "hello\n");
     }
     HttpCall untrusting(Tls("/hello.txt"), Transport::WinInet);
-    CHECK(untrusting.Perform() != "ok");
+    const std::string refusal = untrusting.Perform();
+    CHECK_MESSAGE(refusal.starts_with("2: "), refusal);
+    CHECK(untrusting.Body() == "");
+
+    // Through a tunnel, WinINet has the proxy's answer to tell of as well.
+    const ManualProxy proxy(PeerPort("PROXY_PORT"));
+    untrusting.options.useProxy = true;
+    CHECK(untrusting.Perform() == refusal);
     CHECK(untrusting.Body() == "");
 }
 
