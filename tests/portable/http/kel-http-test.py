@@ -1,5 +1,6 @@
 """Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, and a TLS
-server of our own that ends its answers at the record layer, or holds the line after a head that the client refuses."""
+server of our own that ends its answers at the record layer, or holds the line after a head that the client refuses.
+A client certificate from another root is one that Apache refuses."""
 
 import contextlib
 import queue
@@ -100,7 +101,8 @@ def serve(context):
     return listener.getsockname()[1]
 
 
-with Authority() as authority, Apache(authority) as apache, Tinyproxy() as proxy:
+with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache, Tinyproxy() as proxy:
     sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
-                       "RECORD_ENDINGS_PORT": serve(authority.server_context())},
+                       "RECORD_ENDINGS_PORT": serve(authority.server_context()),
+                       "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client()},
                       trusted=authority.root))
