@@ -187,8 +187,9 @@ bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpField
         bool closed = false;
         if (!socket.ReceiveByte(byte, closed, code, text)) {
             // A server that drops a kept-alive connection may reset it. One that lets the time-out run out may be at
-            // work on the request, which must then not be sent again.
-            const bool dropped = !parser.HasBegun() && !socket.HasTimedOut();
+            // work on the request, which must then not be sent again. Any other failure keeps its code, such as that
+            // of a server that misses or refuses our certificate, which under TLS 1.3 it tells only now.
+            const bool dropped = !parser.HasBegun() && code == KelResult::Io && !socket.HasTimedOut();
             return KelFail(code, text, dropped ? KelResult::ConnectionClosed : code, L"receiving HTTP header: " + text);
         }
         if (closed) {

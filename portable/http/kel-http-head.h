@@ -19,8 +19,9 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
 
 // A line that begins with a blank or a tab goes on with the header before it, and joins it after one blank. Of two
 // Location headers the first is kept, as WinINet keeps it.
-// `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when not one byte arrived, unless the
-// I/O time-out ran out. The headers before a bad line stay in the map.
+// `bodyLength` is a length or one of the two marks. The code is ConnectionClosed when the connection ended or failed
+// on input or output before one byte arrived, unless the I/O time-out ran out. The headers before a bad line stay in
+// the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
                                         CKelStringA& firstLine, bool& close, KelResult& code, CKelString& text);
 [[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,

@@ -39,6 +39,14 @@ bool IsCertificateDemand(int kind) {
            (kind == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED);
 }
 
+// Under TLS 1.3 the server refuses a certificate after the client's handshake too.
+bool IsCertificateRefusal(int kind) {
+    constexpr int kRefusals[] = {SSL_R_SSLV3_ALERT_BAD_CERTIFICATE,     SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
+                                 SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED, SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED,
+                                 SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN, SSL_R_TLSV1_ALERT_UNKNOWN_CA};
+    return kind == SSL_ERROR_SSL && std::ranges::count(kRefusals, ERR_GET_REASON(ERR_peek_error())) > 0;
+}
+
 long FollowRecords(BIO* bio, int operation, const char* bytes, size_t, int, long, int result, size_t* processed) {
     if (operation == (BIO_CB_READ | BIO_CB_RETURN) && result > 0 && processed)
         reinterpret_cast<CKelTlsRecordFraming*>(BIO_get_callback_arg(bio))->Take(bytes, *processed);
@@ -143,6 +151,8 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
         return KelFail(code, text, KelResult::Io, L"SSL read error: the connection ended inside a record");
     if (IsCertificateDemand(kind))
         return KelFail(code, text, KelResult::Protocol, kCertificateRequired);
+    if (IsCertificateRefusal(kind))
+        return KelFail(code, text, KelResult::Protocol, L"SSL read error: " + KelSslLastError());
     if (kind == SSL_ERROR_SYSCALL && socketError != 0)
         FailTransfer(socketError, "receiving data", code, text);
     else

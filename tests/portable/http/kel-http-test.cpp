@@ -105,9 +105,23 @@ TEST_CASE("TLS is spoken to a trusted server only, also after a redirect") {
     CHECK(untrusting.Body() == "");
 }
 
-TEST_CASE("a server that wants a client certificate gets the caller's") {
+// Under TLS 1.3 the server misses or refuses the certificate only after the client's handshake is over. That is no
+// dropped connection, on which the request would be sent again.
+TEST_CASE("a server that wants a client certificate gets the caller's, and missing or refusing it fails the request") {
     HttpCall call(Tls("/echo", "APACHE_CLIENT_PORT"));
-    CHECK(call.Perform() != "ok");
+    const struct {
+        const char* certificate;
+        std::string failure;
+    } refused[] = {
+        {nullptr, "7: receiving HTTP header: Client certificate is required for this connection"},
+        {"STRANGE_CLIENT_CERTIFICATE",
+         "7: receiving HTTP header: SSL read error: error:0A000418:SSL routines::tlsv1 "
+         "alert unknown ca[a000418] (SSL alert number 48)"},
+    };
+    for (const auto& c : refused) {
+        call.options.clientCertificateFile = c.certificate ? PeerText(c.certificate) : CKelString();
+        CHECK(call.Perform() == c.failure);
+    }
     call.options.clientCertificateFile = PeerText("CLIENT_CERTIFICATE");
     CHECK(call.Perform() == "ok");
     CHECK(call.Header("x-client") == "Test Client");

@@ -1,6 +1,6 @@
 """Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, a TLS server of
 our own that ends its answers at the record layer, or holds the line after a head that the client refuses, and proxies
-whose answer to CONNECT announces a body."""
+whose answer to CONNECT announces a body. A client certificate from another root is one that Apache refuses."""
 
 import contextlib
 import functools
@@ -127,9 +127,10 @@ def serve(handle):
     return listener.getsockname()[1]
 
 
-with Authority() as authority, Apache(authority) as apache, Tinyproxy() as proxy:
+with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache, Tinyproxy() as proxy:
     sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
                        "RECORD_ENDINGS_PORT": serve(functools.partial(answer, authority.server_context())),
                        "TUNNEL_LENGTH_PORT": serve(functools.partial(tunnel, b"Content-Length: 5\r\n")),
-                       "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n"))},
+                       "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n")),
+                       "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client()},
                       trusted=authority.root))

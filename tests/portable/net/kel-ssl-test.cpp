@@ -182,10 +182,25 @@ TEST_CASE_FIXTURE(Client,
     }
 }
 
-TEST_CASE_FIXTURE(Client, "a server that wants a client certificate gets it from the file") {
-    REQUIRE(Connect("APACHE_CLIENT_PORT"));
-    CHECK_FALSE(socket.ReceiveTail(tail, code, text));
-    CHECK(Outcome() == L"7 getting tail: Client certificate is required for this connection");
+// Under TLS 1.3 the server misses or refuses the certificate only after the client's handshake is over.
+TEST_CASE_FIXTURE(
+    Client,
+    "a server that wants a client certificate gets it from the file, and one that misses or refuses it says so") {
+    const struct {
+        const char* certificate;
+        const wchar_t* outcome;
+    } refused[] = {
+        {nullptr, L"7 getting tail: Client certificate is required for this connection"},
+        {"STRANGE_CLIENT_CERTIFICATE",
+         L"7 getting tail: SSL read error: error:0A000418:SSL routines::tlsv1 alert "
+         L"unknown ca[a000418] (SSL alert number 48)"},
+    };
+    for (const auto& c : refused) {
+        socket.SetClientCertificateFile(c.certificate ? PeerText(c.certificate) : CKelString());
+        REQUIRE(Connect("APACHE_CLIENT_PORT"));
+        CHECK_FALSE(socket.ReceiveTail(tail, code, text));
+        CHECK(Outcome() == c.outcome);
+    }
 
     socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));
     REQUIRE(Connect("APACHE_CLIENT_PORT"));

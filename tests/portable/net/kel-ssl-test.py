@@ -123,5 +123,6 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
         "CLOSED_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=False)),
         **asking,
         "KEYLESS_CERTIFICATE": keyless,
+        "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client(),
         "ELLIPTIC_CERTIFICATE": authority.issue(),
     }, trusted=authority.root))
