@@ -14,6 +14,8 @@ constexpr struct {
     {"authorization:", "auth: ..."},
     {"ticket:", "ticket: ..."},
     {"cookie:", "cookie: ..."},
+    {"cookie2:", "cookie2: ..."},
+    {"authentication-info:", "authentication-info: ..."},
 };
 
 // What ends a word of a log line, and what ends the authority of a URL that has no "//" and lies in one.

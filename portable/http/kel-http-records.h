@@ -113,8 +113,8 @@ struct CKelHttpTransaction {
     [[nodiscard]] bool Run(CKelHttpConnection& connection, const CKelStringA& method, const CKelStringA& target,
                            KelResult& code, CKelString& text);
 
-    // Whole lines, each ending in CR LF, with no other control byte but a tab. A Proxy-Authorization line goes only to
-    // a proxy that reads the request.
+    // Whole lines, each ending in CR LF, with no other control byte but a tab; none empty, and none that begins with a
+    // blank or a tab. A Proxy-Authorization line goes only to a proxy that reads the request.
     CKelStringA headerLines;
     CKelStringA requestBody;
     CKelFileChunkReader* bodySource = nullptr;  // not owned; sent in place of requestBody

@@ -36,8 +36,9 @@ bool ServeFile(CKelHttpTransaction& transaction, const CKelString& url, KelResul
 }
 
 // A CR or another control byte inside a line would end it for some readers and not for others, and what follows it
-// would be a header of its own to some. A tab may stand in a value, and a LF alone ends a line, as every reader takes
-// it.
+// would be a header of its own to some. A line that begins with a blank or a tab is a header of its own to some and the
+// rest of the line before it to others; one without an end would run into the line after it, ours among them; and an
+// empty one would end the head. A tab may stand in a value, and a LF alone ends a line, as every reader takes it.
 bool CheckHeaderLines(const CKelStringA& lines, KelResult& code, CKelString& text) {
     constexpr char kDelete = 0x7F;
     const auto isStray = [](char byte) {
@@ -47,10 +48,13 @@ bool CheckHeaderLines(const CKelStringA& lines, KelResult& code, CKelString& tex
     bool sound = true;
     KelHttpForEachLine(lines, [&](const CKelStringA& line) {
         std::string_view bytes = line.GetView();
-        bytes.remove_suffix(bytes.ends_with("\r\n") ? 2 : bytes.ends_with('\n') ? 1 : 0);
-        if (sound && std::ranges::any_of(bytes, isStray)) {
+        const size_t end = bytes.ends_with("\r\n") ? 2 : bytes.ends_with('\n') ? 1 : 0;
+        bytes.remove_suffix(end);
+        const bool goesOn = bytes.starts_with(' ') || bytes.starts_with('\t');
+        if (sound && (end == 0 || bytes.empty() || goesOn || std::ranges::any_of(bytes, isStray))) {
             sound = false;
-            refused = KelHttpLineName(line);
+            // What goes on the line before it is that line's, and has no name of its own.
+            refused = goesOn ? CKelStringA() : KelHttpLineName(line);
         }
     });
     // The name alone, since the rest may be a secret.

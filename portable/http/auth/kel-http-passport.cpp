@@ -29,11 +29,13 @@ CKelString LoginUrlIn(const CKelStringA& fields) {
     return L"https://" + CKelString(CKelStringA(rest.substr(0, rest.find(','))));
 }
 
-// The fields have no quotes, so a comma would start another field, and a control character another line.
+// The fields have no quotes, so a comma would start another field, and a control character another line or, as DEL
+// does, have the line refused.
 CKelStringA AsField(const CKelStringA& value) {
+    constexpr char kDelete = 0x7F;
     CKelStringA field;
     for (const char byte : value.GetView()) {
-        if (byte == ',' || static_cast<unsigned char>(byte) < ' ')
+        if (byte == ',' || static_cast<unsigned char>(byte) < ' ' || byte == kDelete)
             field.AppendFormat("%%%02X", byte);
         else
             field += byte;

@@ -596,7 +596,7 @@ TEST_CASE("the log shows no credential, ticket or cookie") {
     call.transaction.headerLines =
         "Authorization: secret\r\nProxy-Authorization: secret\r\nX-Asked: shown\r\nTicket: secret\r\nTicket:secret\r\n"
         "Cookie: a=secret\r\nCOOKIE: b=secret\r\nAuthorization : secret\r\nCookie\t: c=secret\r\n"
-        "Proxy-Authorization \t: secret\r\nTicket : secret\r\n";
+        "Proxy-Authorization \t: secret\r\nTicket : secret\r\nCookie2: secret\r\nAuthentication-Info: secret\r\n";
     REQUIRE(call.Perform() == "ok");
     CHECK_HAS(call.log, "|x-asked: shown|");
     CHECK_HAS(call.log, "x-answer=shown|");

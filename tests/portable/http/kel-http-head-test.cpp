@@ -27,30 +27,43 @@ TEST_CASE("the request head has its lines in a fixed order, and a Host without a
     CHECK(server.Requests().at(1).Header("Date").ends_with(" GMT"));
 }
 
-// Wine's WinINet would end the line at a CR, where a server may not.
-TEST_CASE("a caller's line that holds a control byte before its end is refused on both transports, and a tab is not") {
+// Wine's WinINet would end the line at a CR, where a server may not, and takes a line that begins with a blank for one
+// of its own, where a server takes it for the rest of the line before it. A line without its end would run into ours.
+TEST_CASE(
+    "a caller's line that holds a control byte, lacks its end, is empty or goes on the one before it is refused on "
+    "both "
+    "transports, and a tab is not") {
     const Transport transport = EachTransport();
     const ScriptedServer server{Answer("200 OK")};
-    const std::string refused[] = {
-        "X-B: 2\rAuthorization: Bearer 1\r\n",
-        "X-A: 1\r\nX-B: 2\r\r\n",
-        "X-A: 1\r\nX-B: 2\r",
-        {"X-B: 2\0X: 1\r\n", 12},
-        "X-B: \x01\r\n",
-        "X-B: \x1F\n",
-        "X-B: \x7F\r\n",
+    const struct {
+        std::string lines;
+        const char* name;  // as the refusal tells it
+    } cases[] = {
+        {"X-B: 2\rAuthorization: Bearer 1\r\n", "x-b"},
+        {"X-A: 1\r\nX-B: 2\r\r\n", "x-b"},
+        {"X-A: 1\r\nX-B: 2\r", "x-b"},
+        {{"X-B: 2\0X: 1\r\n", 12}, "x-b"},
+        {"X-B: \x01\r\n", "x-b"},
+        {"X-B: \x1F\n", "x-b"},
+        {"X-B: \x7F\r\n", "x-b"},
+        {"X-A: 1\r\nX-B: 2", "x-b"},
+        {"X-A: 1\r\n\r\nX-B: 2\r\n", ""},
+        {"X-A: 1\n\n", ""},
+        {"X-A: 1\r\n X-B: 2\r\n", ""},
+        // What goes on a line is that line's, its secret too.
+        {"Authorization: Basic\r\n\tdXNlcjpzZWNyZXQ=: x\r\n", ""},
     };
-    for (const std::string& lines : refused) {
-        CAPTURE(Printable(CKelString(CKelStringA(std::string_view(lines))).GetView()));
+    for (const auto& c : cases) {
+        CAPTURE(Printable(CKelString(CKelStringA(std::string_view(c.lines))).GetView()));
         HttpCall call(server.Url(), transport);
-        call.transaction.headerLines = CKelStringA(std::string_view(lines));
-        CHECK(call.Perform() == "5: bad header line 'x-b'");
+        call.transaction.headerLines = CKelStringA(std::string_view(c.lines));
+        CHECK(call.Perform() == "5: bad header line '" + std::string(c.name) + "'");
     }
     CHECK(server.Requests().empty());
 
-    // A LF alone ends a line, as every reader takes it.
+    // A LF alone ends a line, as every reader takes it, and a byte above 0x7F is no control byte.
     HttpCall call(server.Url(), transport);
-    call.transaction.headerLines = "X-A: 1\t2\nX-B: 3\r\n";
+    call.transaction.headerLines = "X-A: 1\t2\xE9\nX-B: 3\r\n";
     CHECK(call.Perform() == "ok");
     REQUIRE(server.Requests().size() == 1);
     CHECK_HAS(server.Requests().at(0).head, "\r\nX-A: 1\t2");

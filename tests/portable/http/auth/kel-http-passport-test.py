@@ -12,8 +12,9 @@ from peers import Authority, run_test
 LOGIN_HOST = "login.tarnwick.invalid"
 SECOND_LOGIN_HOST = "login2.tarnwick.invalid"
 TICKET = "from-PP='t=1234567890&p=abc'"
-CHALLENGE = 'Passport1.4 lc=1033,id=507,ru="http://site/a,pwd=x",ct=42,rver=4.0'
-SIGN_IN = {"pwd": "pa ss,%41", "OrgVerb": "GET", "ct": "42", "rver": "4.0", "wp": "", "id": "507",
+# The sign-in echoes wp, whose DEL it must escape as it does every control character.
+CHALLENGE = 'Passport1.4 lc=1033,id=507,ru="http://site/a,pwd=x",ct=42,rver=4.0,wp="\x7f"'
+SIGN_IN = {"pwd": "pa ss,%41", "OrgVerb": "GET", "ct": "42", "rver": "4.0", "wp": "\x7f", "id": "507",
            "ru": "http://site/a,pwd=x", "lc": "1033"}
 ANSWERS = {"j\u00f6 n": f"Passport1.4 da-status=success,{TICKET}", "short": "from-PP='t=1'", "none": "da-status=failed"}
 
