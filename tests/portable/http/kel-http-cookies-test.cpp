@@ -210,7 +210,8 @@ TEST_CASE(
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
     // Each is the key of a site, or the key that its neighbours would share.
-    const wchar_t* const keys[] = {L"shop.co.uk", L"com", L".co.uk", L"ltd.uk", L"wwwevil.com", L"www.co.uk"};
+    const wchar_t* const keys[] = {L"shop.co.uk", L"com",      L".co.uk",   L"ltd.uk",   L"wwwevil.com",
+                                   L"www.co.uk",  L"com0.net", L"lpt0.org", L"web1.net", L"com10.net"};
     for (const wchar_t* key : keys)
         folder.Write(key + std::wstring(L".txt"), "a=1");
     const struct {
@@ -238,6 +239,11 @@ TEST_CASE(
         {"com1.net", nullptr},
         {"lpt9.org", nullptr},
         {"prn", nullptr},
+        // Only "com" or "lpt" and one digit from 1 to 9 do.
+        {"com0.net", L"com0.net"},
+        {"lpt0.org", L"lpt0.org"},
+        {"web1.net", L"web1.net"},
+        {"com10.net", L"com10.net"},
     };
     const auto files = [&folder] {
         return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),

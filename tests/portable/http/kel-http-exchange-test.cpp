@@ -65,24 +65,26 @@ TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure th
 }
 
 // WinINet keeps a connection for the next call to the same server. Wine's sends the request again when that connection
-// ends without an answer, and not when it is reset, which it tells of as of a time-out.
-TEST_CASE("on WinINet, a call goes out on the connection that the one before left open, and its reset fails the call") {
+// ends without an answer. A reset fails the call, as a time-out would, when it comes while Wine waits for the answer;
+// one that Wine's server noticed before the wait began passes for an end. Which comes first is Wine's scheduling.
+TEST_CASE(
+    "on WinINet, a call goes out on the connection that the one before left open, and its reset fails the call "
+    "unless Wine saw it before it waited") {
+    const std::string again = "ok, sent on 0 0 1";
     const struct {
         Then then;
-        std::string result;
-        std::vector<int> connections;
+        std::vector<std::string> outcomes;
     } cases[] = {
-        {Then::Close, "ok", {0, 0, 1}},
-        {Then::Reset, "3: The connection with the server has been terminated. (error 12030)", {0, 0}},
+        {Then::Close, {again}},
+        {Then::Reset, {"3: The connection with the server has been terminated. (error 12030), sent on 0 0", again}},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{kHello, {"", c.then}, kHello};
         REQUIRE(HttpCall(server.Url(), Transport::WinInet).Perform() == "ok");
-        CHECK(HttpCall(server.Url(), Transport::WinInet).Perform() == c.result);
-        std::vector<int> connections;
+        std::string outcome = HttpCall(server.Url(), Transport::WinInet).Perform() + ", sent on";
         for (const ScriptedRequest& request : server.Requests())
-            connections.push_back(request.connection);
-        CHECK(connections == c.connections);
+            outcome += " " + std::to_string(request.connection);
+        CHECK_MESSAGE(std::ranges::count(c.outcomes, outcome) == 1, outcome);
     }
 }
 

@@ -227,6 +227,39 @@ TEST_CASE("a coding that goes on in a line of its own is refused, and lost over 
     CHECK(call.Body() == (lost ? "hello" : ""));
 }
 
+TEST_CASE("a head read from a text is taken whole, with or without the ends of its last lines") {
+    const std::string ok = "HTTP/1.1 200 OK";
+    const struct {
+        std::string head;
+        std::string value;  // of X-A
+        int64_t length;
+        const wchar_t* failure;
+    } cases[] = {
+        {ok + "\r\nX-A: 1\r\nContent-Length: 5\r\n\r\n", "1", 5, L""},
+        {ok + "\r\nX-A: 1\r\nContent-Length: 5\r\n", "1", 5, L""},
+        {ok + "\r\nX-A: 1\r\nContent-Length: 5", "1", 5, L""},
+        {ok + "\r\nContent-Length: 5\r\nX-A: 1", "1", 5, L""},
+        {ok + "\r\nContent-Length: 5\r\nX-A: 1\r\n\t2", "1 2", 5, L""},
+        {ok, "", kKelHttpUnknownLength, L""},
+        {ok + "\r\nX-A: 1\r\nContent-Length: abc", "1", kKelHttpUnknownLength, L"Bad Content-Length HTTP header: abc"},
+        {ok + "\r\nX-A: 1\r\nNo colon", "1", kKelHttpUnknownLength, L"Bad HTTP header line: 'no colon'"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.head);
+        CKelStringA firstLine;
+        CKelHttpFields headers;
+        int64_t length = 0;
+        CKelString text;
+        CHECK(KelHttpParseHeaderText(CKelStringA(std::string_view(c.head)), firstLine, headers, length, text) ==
+              (*c.failure == 0));
+        CHECK(text == c.failure);
+        CHECK(firstLine == ok.c_str());
+        const auto* value = headers.Lookup(CKelStringA("x-a"));
+        CHECK(std::string(value ? value->value.GetString() : "") == c.value);
+        CHECK(length == c.length);
+    }
+}
+
 // Our own socket reads these chunks, as blanks and tabs may stand around a name and a value.
 TEST_CASE("over WinINet, chunks that WinINet does not decode are refused") {
     const struct {

@@ -243,23 +243,54 @@ TEST_CASE("a TLS server that never answers the handshake in a tunnel is not aske
     CHECK_FALSE(silent.HasWaiting());
 }
 
-TEST_CASE("a proxy that is dead or gives no tunnel gives way to a direct connection, whose failure names its host") {
+TEST_CASE(
+    "a proxy that is dead, gives no tunnel or lets the time-out run out gives way to a direct connection, whose "
+    "failure names its host") {
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
     const ScriptedServer failing{Answer("502 No")};
     const ScriptedServer refusing{Answer("403 No")};
+    const LoopbackListener silent;
+    const auto at = [](const LoopbackListener& proxy) { return "127.0.0.1:" + std::to_string(proxy.Port()) + "]: "; };
+    const struct {
+        int port;
+        std::string url;
+        int32_t ioTimeOut;
+        std::string reason;
+    } cases[] = {
+        {dead.Port(), Tls("/hello.txt"), 30, "[connecting " + at(dead) + "Connection refused"},
+        {failing.Port(), Tls("/hello.txt"), 30, "Connect to Proxy: Server says: No (status code 502)"},
+        {refusing.Port(), Tls("/hello.txt"), 30, "Connect to Proxy: Server says: No (status code 403)"},
+        // This server refuses the first handshake, which the proxy's time-out must not keep from being tried again.
+        {silent.Port(), Tls("/close", "EVERY_SECOND_PORT"), 1,
+         "Connect to Proxy: receiving HTTP header: [receiving data " + at(silent) + "Time out"},
+    };
     // No resolver is asked about a label of more than 63 characters.
     const std::string nowhere(64, 'a');
-    for (const int port : {dead.Port(), failing.Port(), refusing.Port()}) {
-        const ManualProxy proxy(port);
-        HttpCall call(Tls("/hello.txt"));
+    for (const auto& c : cases) {
+        const ManualProxy proxy(c.port);
+        HttpCall call(c.url);
         call.options.useProxy = true;
+        call.options.ioTimeOut = c.ioTimeOut;
         CHECK(call.Perform() == "ok");
-        CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: ");
+        CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: " + c.reason);
 
         HttpCall lost("https://" + nowhere + "/");
         lost.options.useProxy = true;
+        lost.options.ioTimeOut = c.ioTimeOut;
         CHECK(lost.Perform() == "3: [resolving IP name " + nowhere +
                                     ":443]: Host not found (Server name incorrect or No connection to Internet)");
+    }
+}
+
+// The server answers every third handshake only: a third try would be answered, as the next call is.
+TEST_CASE("a TLS server that refuses the handshake is asked twice, directly or in a tunnel, and not a third time") {
+    const ManualProxy proxy(PeerPort("PROXY_PORT"));
+    for (const bool tunnel : {false, true}) {
+        CAPTURE(tunnel);
+        HttpCall call(Tls("/close", "EVERY_THIRD_PORT"));
+        call.options.useProxy = tunnel;
+        CHECK_HAS(call.Perform(), "7: cannot switch to SSL mode: ");
+        CHECK(call.Perform() == "ok");
     }
 }
 

@@ -1,9 +1,11 @@
 """Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, a TLS server of
-our own that ends its answers at the record layer, or holds the line after a head that the client refuses, and proxies
-whose answer to CONNECT announces a body. A client certificate from another root is one that Apache refuses."""
+our own that ends its answers at the record layer, or holds the line after a head that the client refuses, the same
+refusing all handshakes but every second or every third, and proxies whose answer to CONNECT announces a body. A client
+certificate from another root is one that Apache refuses."""
 
 import contextlib
 import functools
+import itertools
 import queue
 import socket
 import ssl
@@ -15,6 +17,7 @@ from peers import Apache, Authority, Tinyproxy, run_test
 
 BODY = bytes(i % 251 for i in range(16000))  # one record
 REFUSED = {b"gzip": b"Transfer-Encoding: gzip\r\n", b"length": b"Content-Length: abc\r\n"}
+HANDSHAKE_FAILURE = bytes([21, 3, 3, 0, 2, 2, 40])  # a record that holds a fatal alert
 PATIENCE = 10  # seconds: far longer than a client that hangs up at once takes, and far shorter than its time-out
 verdicts = queue.Queue()
 
@@ -116,6 +119,21 @@ def tunnel(framing, connection):
             carry(connection, target)
 
 
+def refuse(connection):
+    """Reads the client's first record and answers it with a fatal alert, as a server does that takes none of its
+    offers: the handshake fails, and not for an end of the connection."""
+    with contextlib.suppress(OSError), connection:
+        header = connection.recv(5, socket.MSG_WAITALL)
+        connection.recv(int.from_bytes(header[3:5], "big"), socket.MSG_WAITALL)
+        connection.sendall(HANDSHAKE_FAILURE)
+
+
+def every(count, handle):
+    """Hands every `count`th connection to `handle` and refuses the others, which a client makes one after another."""
+    numbers = itertools.count(1)
+    return lambda connection: (handle if next(numbers) % count == 0 else refuse)(connection)
+
+
 def serve(handle):
     listener = socket.create_server(("127.0.0.1", 0))
 
@@ -130,6 +148,8 @@ def serve(handle):
 with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache, Tinyproxy() as proxy:
     sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
                        "RECORD_ENDINGS_PORT": serve(functools.partial(answer, authority.server_context())),
+                       "EVERY_SECOND_PORT": serve(every(2, functools.partial(answer, authority.server_context()))),
+                       "EVERY_THIRD_PORT": serve(every(3, functools.partial(answer, authority.server_context()))),
                        "TUNNEL_LENGTH_PORT": serve(functools.partial(tunnel, b"Content-Length: 5\r\n")),
                        "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n")),
                        "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client()},
