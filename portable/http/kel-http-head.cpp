@@ -11,6 +11,22 @@ namespace {
 constexpr int32_t kLineLimit = 8190;
 constexpr char kBlanks[] = " \t";
 
+bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason) {
+    constexpr std::string_view kVersion = "HTTP/1.";
+    if (!line.starts_with(kVersion))
+        return false;
+    line.remove_prefix(kVersion.size());
+    if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] != ' ')
+        return false;
+    line.remove_prefix(2);
+    uint64_t number = 0;
+    if (!KelHttpTakeNumber(line, 10, INT32_MAX, number) || !(line.empty() || line.front() == ' '))
+        return false;
+    status = static_cast<int32_t>(number);
+    reason = CKelStringA(line).Mid(1);
+    return true;
+}
+
 class CHeadParser {
 public:
     CHeadParser(CKelStringA& firstLine, CKelHttpFields& headers, int64_t& bodyLength)
@@ -22,6 +38,9 @@ public:
     bool HasEnded() const { return m_ended; }
     bool HasFirstLine() const { return m_hasFirstLine; }
     bool WantsClose() const { return m_close; }
+
+    // Makes the first line the status line of an answer, which is refused as soon as it ends.
+    void ReadAnswer(int32_t& status, CKelStringA& reason) { m_answer = {&status, &reason}; }
 
     bool Take(char byte, CKelString& text) {
         if (++m_bytesTaken > kKelHttpHeadLimit)
@@ -58,8 +77,14 @@ private:
         else if (std::exchange(m_hasFirstLine, true))
             m_header = CKelStringA(line);
         else
-            m_firstLine = CKelStringA(line);
+            return TakeFirstLine(line, text);
         return true;
+    }
+
+    bool TakeFirstLine(std::string_view line, CKelString& text) {
+        m_firstLine = CKelStringA(line);
+        return !m_answer.status || ParseStatusLine(line, *m_answer.status, *m_answer.reason) ||
+               KelFail(text, KelFormat(L"Bad HTTP header Status-Line: '%S'", m_firstLine.GetString()));
     }
 
     static bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
@@ -125,9 +150,15 @@ private:
         return true;
     }
 
+    struct Answer {
+        int32_t* status = nullptr;
+        CKelStringA* reason = nullptr;
+    };
+
     CKelStringA& m_firstLine;
     CKelHttpFields& m_headers;
     int64_t& m_bodyLength;
+    Answer m_answer;        // none for a head whose first line is not read
     CKelStringA m_header;   // the last header line, with the lines that went on with it
     CKelStringA m_codings;  // of every Transfer-Encoding line, joined as one list
     char m_line[kLineLimit];
@@ -139,19 +170,29 @@ private:
     bool m_close = false;
 };
 
-bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason) {
-    constexpr std::string_view kVersion = "HTTP/1.";
-    if (!line.starts_with(kVersion))
-        return false;
-    line.remove_prefix(kVersion.size());
-    if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] != ' ')
-        return false;
-    line.remove_prefix(2);
-    uint64_t number = 0;
-    if (!KelHttpTakeNumber(line, 10, INT32_MAX, number) || !(line.empty() || line.front() == ' '))
-        return false;
-    status = static_cast<int32_t>(number);
-    reason = CKelStringA(line).Mid(1);
+// Feeds the parser until its head has ended.
+bool ReceiveHead(CKelSocket& socket, CHeadParser& parser, bool& close, KelResult& code, CKelString& text) {
+    close = false;
+    while (!parser.HasEnded()) {
+        char byte = 0;
+        bool closed = false;
+        if (!socket.ReceiveByte(byte, closed, code, text)) {
+            // A server that drops a kept-alive connection may reset it. One that lets the time-out run out may be at
+            // work on the request, which must then not be sent again. Any other failure keeps its code, such as that
+            // of a server that misses or refuses our certificate, which under TLS 1.3 it tells only now.
+            const bool dropped = !parser.HasBegun() && code == KelResult::Io && !socket.HasTimedOut();
+            return KelFail(code, text, dropped ? KelResult::ConnectionClosed : code, L"receiving HTTP header: " + text);
+        }
+        if (closed) {
+            return KelFail(code, text, parser.HasBegun() ? KelResult::Io : KelResult::ConnectionClosed,
+                           L"socket closed while receiving HTTP header");
+        }
+        if (!parser.Take(byte, text))
+            return KelFail(code, text, KelResult::Protocol, text);
+    }
+    if (!parser.HasFirstLine())
+        return KelFail(code, text, KelResult::Protocol, L"No HTTP Request-Line/Status-Line received");
+    close = parser.WantsClose();
     return true;
 }
 
@@ -180,29 +221,8 @@ bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine, 
 
 bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, CKelStringA& firstLine,
                           bool& close, KelResult& code, CKelString& text) {
-    close = false;
     CHeadParser parser(firstLine, headers, bodyLength);
-    while (!parser.HasEnded()) {
-        char byte = 0;
-        bool closed = false;
-        if (!socket.ReceiveByte(byte, closed, code, text)) {
-            // A server that drops a kept-alive connection may reset it. One that lets the time-out run out may be at
-            // work on the request, which must then not be sent again. Any other failure keeps its code, such as that
-            // of a server that misses or refuses our certificate, which under TLS 1.3 it tells only now.
-            const bool dropped = !parser.HasBegun() && code == KelResult::Io && !socket.HasTimedOut();
-            return KelFail(code, text, dropped ? KelResult::ConnectionClosed : code, L"receiving HTTP header: " + text);
-        }
-        if (closed) {
-            return KelFail(code, text, parser.HasBegun() ? KelResult::Io : KelResult::ConnectionClosed,
-                           L"socket closed while receiving HTTP header");
-        }
-        if (!parser.Take(byte, text))
-            return KelFail(code, text, KelResult::Protocol, text);
-    }
-    if (!parser.HasFirstLine())
-        return KelFail(code, text, KelResult::Protocol, L"No HTTP Request-Line/Status-Line received");
-    close = parser.WantsClose();
-    return true;
+    return ReceiveHead(socket, parser, close, code, text);
 }
 
 bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, int32_t& status,
@@ -211,19 +231,18 @@ bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHtt
     reason.Empty();
     headers.RemoveAll();
     CKelStringA line;
-    return KelHttpReceiveHeader(socket, bodyLength, headers, line, close, code, text) &&
-           KelHttpParseStatusLine(line, status, reason, code, text);
+    CHeadParser parser(line, headers, bodyLength);
+    parser.ReadAnswer(status, reason);
+    return ReceiveHead(socket, parser, close, code, text);
 }
 
-bool KelHttpParseStatusLine(const CKelStringA& line, int32_t& status, CKelStringA& reason, KelResult& code,
-                            CKelString& text) {
-    return ParseStatusLine(line.GetView(), status, reason) ||
-           KelFail(code, text, KelResult::Protocol, KelFormat(L"Bad HTTP header Status-Line: '%S'", line.GetString()));
-}
-
-bool KelHttpParseHeaderText(const CKelStringA& head, CKelStringA& firstLine, CKelHttpFields& headers,
+bool KelHttpParseHeaderText(const CKelStringA& head, int32_t& status, CKelStringA& reason, CKelHttpFields& headers,
                             int64_t& bodyLength, CKelString& text) {
-    CHeadParser parser(firstLine, headers, bodyLength);
+    status = kKelHttpNoStatus;
+    reason.Empty();
+    CKelStringA line;
+    CHeadParser parser(line, headers, bodyLength);
+    parser.ReadAnswer(status, reason);
     for (int index = 0; index < head.GetLength() && !parser.HasEnded(); ++index) {
         if (!parser.Take(head[index], text))
             return false;

@@ -49,17 +49,13 @@ bool CKelHttpWinInetExchange::ReadFraming() {
     length = kKelHttpUnknownLength;
     CKelString value;
     CKelString error;
-    CKelStringA statusLine;
-    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error)) {
-        if (!KelHttpParseHeaderText(CKelStringA(value), statusLine, m_transaction.headers, length, error))
-            return KelFail(m_code, m_text, KelResult::Protocol, error);
-        // WinINet takes any version, and hands it on in the status line that it writes again from what it read. Without
-        // an answer the line is empty, and the status says so.
-        int32_t status = kKelHttpNoStatus;
-        CKelStringA reason;
-        if (!statusLine.IsEmpty() && !KelHttpParseStatusLine(statusLine, status, reason, m_code, m_text))
-            return false;
-    }
+    // WinINet takes any version, and hands it on in the status line that it writes again from what it read. Without
+    // an answer the line is empty, and the status says so.
+    int32_t status = kKelHttpNoStatus;
+    CKelStringA reason;
+    if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
+        !KelHttpParseHeaderText(CKelStringA(value), status, reason, m_transaction.headers, length, error))
+        return KelFail(m_code, m_text, KelResult::Protocol, error);
     // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked": not, for one, with a
     // tab beside the value, nor beside the name, which it then takes for another header's.
     const bool chunked = length == kKelHttpChunked;

@@ -68,7 +68,7 @@ bool FeedResponse(const std::string& input) {
     KelResult code = KelResult::Ok;
     CKelString text;
     CKelStringA line;
-    if (!KelHttpParseHeaderText(Bytes(input), line, response.headers, body.length, text))
+    if (!KelHttpParseHeaderText(Bytes(input), response.status, response.reason, response.headers, body.length, text))
         Explained(false, KelResult::Protocol, std::exchange(text, {}));
 
     CKelSocket socket;

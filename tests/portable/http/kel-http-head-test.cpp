@@ -124,6 +124,9 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason,
         {Held(Answer(" OK").bytes), "7: Bad HTTP header Status-Line: 'HTTP/1.1  OK'"},
         {Held("HTTP/2 200 OK\r\nContent-Length: 100\r\n\r\nhello"), "7: Bad HTTP header Status-Line: 'HTTP/2 200 OK'"},
         {Held("SMTP ready\r\n\r\n"), "7: Bad HTTP header Status-Line: 'SMTP ready'"},
+        // A status line goes on with no other, and is refused as soon as it ends.
+        {Held("SMTP ready\r\n"), "7: Bad HTTP header Status-Line: 'SMTP ready'"},
+        {Held("HTTP/1.1 200OK\r\nX-A: 1\r\n"), "7: Bad HTTP header Status-Line: 'HTTP/1.1 200OK'"},
         {Held("\r\n"), "7: No HTTP Request-Line/Status-Line received"},
         {{ok + "A: b", Then::Close}, "3: socket closed while receiving HTTP header"},
         {{.bytes = ok, .block = std::string(1000, 'x'), .repeats = ScriptedReply::kForever}, "7: line too long"},
@@ -246,14 +249,16 @@ TEST_CASE("a head read from a text is taken whole, with or without the ends of i
     };
     for (const auto& c : cases) {
         CAPTURE(c.head);
-        CKelStringA firstLine;
+        int32_t status = 0;
+        CKelStringA reason;
         CKelHttpFields headers;
         int64_t length = 0;
         CKelString text;
-        CHECK(KelHttpParseHeaderText(CKelStringA(std::string_view(c.head)), firstLine, headers, length, text) ==
+        CHECK(KelHttpParseHeaderText(CKelStringA(std::string_view(c.head)), status, reason, headers, length, text) ==
               (*c.failure == 0));
         CHECK(text == c.failure);
-        CHECK(firstLine == ok.c_str());
+        CHECK(status == 200);
+        CHECK(reason == "OK");
         const auto* value = headers.Lookup(CKelStringA("x-a"));
         CHECK(std::string(value ? value->value.GetString() : "") == c.value);
         CHECK(length == c.length);
