@@ -39,8 +39,10 @@ public:
     bool HasFirstLine() const { return m_hasFirstLine; }
     bool WantsClose() const { return m_close; }
 
-    // Makes the first line the status line of an answer, which is refused as soon as it ends.
-    void ReadAnswer(int32_t& status, CKelStringA& reason) { m_answer = {&status, &reason}; }
+    // Makes the first line the status line of an answer to `method`, which is refused as soon as it ends.
+    void ReadAnswerTo(const CKelStringA& method, int32_t& status, CKelStringA& reason) {
+        m_answer = {&method, &status, &reason};
+    }
 
     bool Take(char byte, CKelString& text) {
         if (++m_bytesTaken > kKelHttpHeadLimit)
@@ -81,10 +83,20 @@ private:
         return true;
     }
 
+    // What follows the head of an answer without a body is the next answer, or the tunnel that a CONNECT asked for:
+    // nothing in that head frames a body, and the tunnel stays whatever its head says of the connection.
     bool TakeFirstLine(std::string_view line, CKelString& text) {
         m_firstLine = CKelStringA(line);
-        return !m_answer.status || ParseStatusLine(line, *m_answer.status, *m_answer.reason) ||
-               KelFail(text, KelFormat(L"Bad HTTP header Status-Line: '%S'", m_firstLine.GetString()));
+        if (!m_answer.method)
+            return true;
+        int32_t& status = *m_answer.status;
+        if (!ParseStatusLine(line, status, *m_answer.reason))
+            return KelFail(text, KelFormat(L"Bad HTTP header Status-Line: '%S'", m_firstLine.GetString()));
+        m_opensTunnel = *m_answer.method == "CONNECT" && status >= kKelHttpOk && status < kKelHttpMultipleChoices;
+        m_framesBody = !m_opensTunnel && !KelHttpStatusHasNoBody(status);
+        if (!m_framesBody)
+            m_bodyLength = 0;
+        return true;
     }
 
     static bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
@@ -117,11 +129,11 @@ private:
 
         const CKelStringA value(KelHttpWithoutBlanks(line.substr(colon + 1)));
         if (name == "content-length")
-            return TakeContentLength(value, text);
+            return !m_framesBody || TakeContentLength(value, text);
         if (name == "transfer-encoding")
-            return TakeTransferEncoding(value, text);
+            return !m_framesBody || TakeTransferEncoding(value, text);
         if (name == "connection" || name == "proxy-connection")
-            m_close = m_close || value.CompareNoCase("close") == 0;
+            m_close = m_close || (!m_opensTunnel && value.CompareNoCase("close") == 0);
         else if (name != "location" || !m_headers.Lookup(name))  // two joined would name a third place
             KelHttpAddResponseHeader(name, value, m_headers);
         return true;
@@ -151,6 +163,7 @@ private:
     }
 
     struct Answer {
+        const CKelStringA* method = nullptr;
         int32_t* status = nullptr;
         CKelStringA* reason = nullptr;
     };
@@ -168,6 +181,8 @@ private:
     bool m_hasFirstLine = false;
     bool m_ended = false;
     bool m_close = false;
+    bool m_framesBody = true;
+    bool m_opensTunnel = false;
 };
 
 // Feeds the parser until its head has ended.
@@ -225,24 +240,25 @@ bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpField
     return ReceiveHead(socket, parser, close, code, text);
 }
 
-bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers, int32_t& status,
-                                CKelStringA& reason, bool& close, KelResult& code, CKelString& text) {
+bool KelHttpReceiveResponseHead(CKelSocket& socket, const CKelStringA& method, int64_t& bodyLength,
+                                CKelHttpFields& headers, int32_t& status, CKelStringA& reason, bool& close,
+                                KelResult& code, CKelString& text) {
     status = kKelHttpNoStatus;
     reason.Empty();
     headers.RemoveAll();
     CKelStringA line;
     CHeadParser parser(line, headers, bodyLength);
-    parser.ReadAnswer(status, reason);
+    parser.ReadAnswerTo(method, status, reason);
     return ReceiveHead(socket, parser, close, code, text);
 }
 
-bool KelHttpParseHeaderText(const CKelStringA& head, int32_t& status, CKelStringA& reason, CKelHttpFields& headers,
-                            int64_t& bodyLength, CKelString& text) {
+bool KelHttpParseHeaderText(const CKelStringA& head, const CKelStringA& method, int32_t& status, CKelStringA& reason,
+                            CKelHttpFields& headers, int64_t& bodyLength, CKelString& text) {
     status = kKelHttpNoStatus;
     reason.Empty();
     CKelStringA line;
     CHeadParser parser(line, headers, bodyLength);
-    parser.ReadAnswer(status, reason);
+    parser.ReadAnswerTo(method, status, reason);
     for (int index = 0; index < head.GetLength() && !parser.HasEnded(); ++index) {
         if (!parser.Take(head[index], text))
             return false;

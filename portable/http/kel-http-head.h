@@ -24,10 +24,13 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
 // the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
                                         CKelStringA& firstLine, bool& close, KelResult& code, CKelString& text);
-// The status line, "HTTP/1.x", blank, code, and a blank before any reason, is refused as soon as it ends.
-[[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
-                                              int32_t& status, CKelStringA& reason, bool& close, KelResult& code,
-                                              CKelString& text);
+// The status line, "HTTP/1.x", blank, code, and a blank before any reason, is refused as soon as it ends. An answer to
+// `method` that has no body, a 1xx, 204 or 304 or a 2xx to CONNECT, has the length 0 whatever its head announces, and
+// no line of its head that would frame a body is read; after a 2xx to CONNECT the connection is the tunnel, whatever
+// its head says of it.
+[[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, const CKelStringA& method, int64_t& bodyLength,
+                                              CKelHttpFields& headers, int32_t& status, CKelStringA& reason,
+                                              bool& close, KelResult& code, CKelString& text);
 
 // A name or a value as the head's reader takes it: without the blanks and tabs around it.
 std::string_view KelHttpWithoutBlanks(std::string_view text);
@@ -35,5 +38,6 @@ std::string_view KelHttpWithoutBlanks(std::string_view text);
 // The same rules for a head that WinINet has read, and whose connection it looks after itself. `bodyLength` marks the
 // chunks that the head announces, whether or not WinINet decodes them. A head whose first line is empty is one without
 // an answer, and leaves the status at kKelHttpNoStatus.
-[[nodiscard]] bool KelHttpParseHeaderText(const CKelStringA& head, int32_t& status, CKelStringA& reason,
-                                          CKelHttpFields& headers, int64_t& bodyLength, CKelString& text);
+[[nodiscard]] bool KelHttpParseHeaderText(const CKelStringA& head, const CKelStringA& method, int32_t& status,
+                                          CKelStringA& reason, CKelHttpFields& headers, int64_t& bodyLength,
+                                          CKelString& text);

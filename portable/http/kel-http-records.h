@@ -39,6 +39,12 @@ enum KelHttpStatus : int32_t {
     kKelHttpStillWorking = 519,  // our own servers' request to wait
 };
 
+// The 1xx, 204 and 304 answers end at their heads, whatever these announce, and so does the want of an answer.
+constexpr bool KelHttpStatusHasNoBody(int32_t status) {
+    return (status < kKelHttpOk && (status == kKelHttpNoStatus || status >= kKelHttpContinue)) ||
+           status == kKelHttpNoContent || status == kKelHttpNotModified;
+}
+
 struct CKelHttpRequestOptions {
     CKelString url;  // http, https or file
     CKelString userName;
@@ -102,10 +108,7 @@ struct CKelHttpTransaction {
     // Whether the body source names a file, or has one open.
     bool HasBodyFile() const;
     bool IsSuccess() const { return status >= kKelHttpOk && status < kKelHttpMultipleChoices; }
-    bool StatusHasNoBody() const {
-        return (status < kKelHttpOk && (status == kKelHttpNoStatus || status >= kKelHttpContinue)) ||
-               status == kKelHttpNoContent || status == kKelHttpNotModified;
-    }
+    bool StatusHasNoBody() const { return KelHttpStatusHasNoBody(status); }
     // The status and its reason, as a failure's text.
     CKelString ServerSays() const;
 

@@ -129,12 +129,9 @@ bool CKelHttpSocketExchange::ReceiveHead() {
     m_stage = Stage::Head;
     CKelHttpTransaction& response = m_transaction;
     int64_t& length = response.body.length;
-    if (!KelHttpReceiveResponseHead(m_connection.socket, length, response.headers, response.status, response.reason,
-                                    m_connection.closeAfterResponse, m_code, m_text))
+    if (!KelHttpReceiveResponseHead(m_connection.socket, m_method, length, response.headers, response.status,
+                                    response.reason, m_connection.closeAfterResponse, m_code, m_text))
         return false;
-    // Such an answer ends at its head, whatever that announces: what follows is the next answer, or the tunnel.
-    if (response.StatusHasNoBody() || (m_connection.settingUpTunnel && response.IsSuccess()))
-        length = 0;
     if (length == kKelHttpUnknownLength && m_readToClose)
         m_connection.closeAfterResponse = true;
 

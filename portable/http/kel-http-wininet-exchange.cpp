@@ -54,8 +54,11 @@ bool CKelHttpWinInetExchange::ReadFraming() {
     int32_t status = kKelHttpNoStatus;
     CKelStringA reason;
     if (HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
-        !KelHttpParseHeaderText(CKelStringA(value), status, reason, m_transaction.headers, length, error))
+        !KelHttpParseHeaderText(CKelStringA(value), m_method, status, reason, m_transaction.headers, length, error))
         return KelFail(m_code, m_text, KelResult::Protocol, error);
+    // An answer that cannot have a body has nothing to frame, and its body is not read.
+    if (status != kKelHttpNoStatus && KelHttpStatusHasNoBody(status))
+        return true;
     // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked": not, for one, with a
     // tab beside the value, nor beside the name, which it then takes for another header's.
     const bool chunked = length == kKelHttpChunked;

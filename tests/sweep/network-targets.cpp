@@ -68,13 +68,14 @@ bool FeedResponse(const std::string& input) {
     KelResult code = KelResult::Ok;
     CKelString text;
     CKelStringA line;
-    if (!KelHttpParseHeaderText(Bytes(input), response.status, response.reason, response.headers, body.length, text))
+    if (!KelHttpParseHeaderText(Bytes(input), "GET", response.status, response.reason, response.headers, body.length,
+                                text))
         Explained(false, KelResult::Protocol, std::exchange(text, {}));
 
     CKelSocket socket;
     Receive(input, socket);
     bool close = false;
-    const bool whole = KelHttpReceiveResponseHead(socket, body.length, response.headers, response.status,
+    const bool whole = KelHttpReceiveResponseHead(socket, "GET", body.length, response.headers, response.status,
                                                   response.reason, close, code, text) &&
                        KelHttpReceiveBody(socket, true, body.length, body.text, code, text);
     KelHttpHeaderMapLogText(response.headers, line);

@@ -35,6 +35,7 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
         // These have no body, whatever their heads announce, and the server sends none.
         {{"HTTP/1.1 304 Same\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Same ("},
         {{"HTTP/1.1 103 Early\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Early ("},
+        {{"HTTP/1.1 304 Same\r\nTransfer-Encoding: gzip\r\n\r\n"}, "7: Server says: Same ("},
         {Answer("503 Busy"), "7: Server says: Busy ("},
         {Answer("507 Full"), "8: Server says: Full ("},
         {Answer("519 Wait"), "7: Server says: Wait ("},

@@ -254,8 +254,8 @@ TEST_CASE("a head read from a text is taken whole, with or without the ends of i
         CKelHttpFields headers;
         int64_t length = 0;
         CKelString text;
-        CHECK(KelHttpParseHeaderText(CKelStringA(std::string_view(c.head)), status, reason, headers, length, text) ==
-              (*c.failure == 0));
+        CHECK(KelHttpParseHeaderText(CKelStringA(std::string_view(c.head)), "GET", status, reason, headers, length,
+                                     text) == (*c.failure == 0));
         CHECK(text == c.failure);
         CHECK(status == 200);
         CHECK(reason == "OK");

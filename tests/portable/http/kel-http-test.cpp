@@ -218,9 +218,13 @@ TEST_CASE("TLS goes through the proxy in a tunnel, and the caller's line for the
     CHECK_HAS(ProxyLog(), "CONNECT localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + " HTTP/1.1");
 }
 
-// Each proxy sends no body, and a client that waited for one would give up the tunnel when its time-out ran out.
-TEST_CASE("a tunnel's answer has no body, whatever its head announces") {
-    for (const char* port : {"TUNNEL_LENGTH_PORT", "TUNNEL_CHUNKS_PORT"}) {
+// Each proxy sends no body and keeps the line. A client that waited for a body would give up the tunnel when its
+// time-out ran out, one that refused its framing would go around the proxy, and one that took the close would end the
+// tunnel before its handshake.
+TEST_CASE("a tunnel's answer has no body and ends no connection, whatever its head announces") {
+    for (const char* port : {"TUNNEL_LENGTH_PORT", "TUNNEL_CHUNKS_PORT", "TUNNEL_CODING_PORT", "TUNNEL_BAD_LENGTH_PORT",
+                             "TUNNEL_CLOSE_PORT"}) {
+        CAPTURE(std::string(port));
         const ManualProxy proxy(PeerPort(port));
         HttpCall call(Tls("/hello.txt"));
         call.options.useProxy = true;

@@ -1,7 +1,7 @@
 """Apache with TLS, under a root that our own sockets trust and WinINet does not, tinyproxy before it, a TLS server of
 our own that ends its answers at the record layer, or holds the line after a head that the client refuses, the same
-refusing all handshakes but every second or every third, and proxies whose answer to CONNECT announces a body. A client
-certificate from another root is one that Apache refuses."""
+refusing all handshakes but every second or every third, and proxies whose answer to CONNECT announces a body, or the
+end of its connection. A client certificate from another root is one that Apache refuses."""
 
 import contextlib
 import functools
@@ -152,5 +152,8 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
                        "EVERY_THIRD_PORT": serve(every(3, functools.partial(answer, authority.server_context()))),
                        "TUNNEL_LENGTH_PORT": serve(functools.partial(tunnel, b"Content-Length: 5\r\n")),
                        "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n")),
+                       "TUNNEL_CODING_PORT": serve(functools.partial(tunnel, REFUSED[b"gzip"])),
+                       "TUNNEL_BAD_LENGTH_PORT": serve(functools.partial(tunnel, REFUSED[b"length"])),
+                       "TUNNEL_CLOSE_PORT": serve(functools.partial(tunnel, b"Connection: close\r\n")),
                        "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client()},
                       trusted=authority.root))
