@@ -127,7 +127,11 @@ bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
     if (succeeded)
         return true;
     m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
-    return KelWinInetErrorText(m_sendCode, m_verdict);
+    KelWinInetErrorText(m_sendCode, m_verdict);
+    // WinINet's text names no server, whether it was not found, not reached or gave no answer.
+    const KelHttpTarget& server = m_connection.current;
+    m_verdict = KelFormat(L"[sending request %S:%d]: ", server.host.GetString(), server.port) + m_verdict;
+    return false;
 }
 
 bool CKelHttpWinInetExchange::OfferCertificates() {

@@ -53,9 +53,15 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
     }
 }
 
-TEST_CASE("a port that refuses is an input/output failure") {
+TEST_CASE("a port that refuses, or a name that resolves nowhere, is an input/output failure that names them") {
+    const Transport transport = EachTransport();
     const LoopbackListener dead(LoopbackListener::Mode::Refusing);
-    CHECK(HttpCall("http://127.0.0.1:" + std::to_string(dead.Port()), EachTransport()).Perform().substr(0, 2) == "3:");
+    // No resolver is asked about a label of more than 63 characters.
+    for (const std::string& server : {"127.0.0.1:" + std::to_string(dead.Port()), std::string(64, 'a') + ":80"}) {
+        const std::string result = HttpCall("http://" + server + "/", transport).Perform();
+        CHECK(result.substr(0, 2) == "3:");
+        CHECK_HAS(result, " " + server + "]: ");
+    }
 }
 
 TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure that says so") {
@@ -74,10 +80,13 @@ TEST_CASE(
     const std::string again = "ok, sent on 0 0 1";
     const struct {
         Then then;
-        std::vector<std::string> outcomes;
+        std::vector<std::string> outcomes;  // in which "PORT" stands for the server's
     } cases[] = {
         {Then::Close, {again}},
-        {Then::Reset, {"3: The connection with the server has been terminated. (error 12030), sent on 0 0", again}},
+        {Then::Reset,
+         {"3: [sending request 127.0.0.1:PORT]: The connection with the server has been terminated. (error 12030), "
+          "sent on 0 0",
+          again}},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{kHello, {"", c.then}, kHello};
@@ -85,7 +94,12 @@ TEST_CASE(
         std::string outcome = HttpCall(server.Url(), Transport::WinInet).Perform() + ", sent on";
         for (const ScriptedRequest& request : server.Requests())
             outcome += " " + std::to_string(request.connection);
-        CHECK_MESSAGE(std::ranges::count(c.outcomes, outcome) == 1, outcome);
+        std::vector<std::string> outcomes = c.outcomes;
+        for (std::string& expected : outcomes) {
+            if (const size_t at = expected.find("PORT"); at != expected.npos)
+                expected.replace(at, 4, std::to_string(server.Port()));
+        }
+        CHECK_MESSAGE(std::ranges::count(outcomes, outcome) == 1, outcome);
     }
 }
 
