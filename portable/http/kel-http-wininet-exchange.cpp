@@ -9,12 +9,17 @@
 namespace {
 
 // The location as WinINet reads it when it follows a redirect itself. Empty when that gives no URL, or none but the
-// request's own: a fragment alone would have the request sent again until the attempts ran out.
+// request's own: a fragment alone would have the request sent again until the attempts ran out. WinINet reads what
+// follows the request's own scheme, without a server, as a relative location.
 CKelString ResolveLocation(const KelHttpTarget& server, const CKelStringA& target, CKelString location) {
-    if (location.GetView().starts_with(L'#'))
+    const wchar_t* const scheme = server.ssl ? L"https" : L"http";
+    CKelString relative;
+    if (!KelStripPrefixNoCase(location, KelFormat(L"%s:", scheme), relative) || relative.GetView().starts_with(L"//"))
+        relative = location;
+    if (relative.GetView().starts_with(L'#'))
         return {};
-    const CKelString base = KelFormat(L"%s://%S:%d%S", server.ssl ? L"https" : L"http", server.host.GetString(),
-                                      server.port, target.GetString());
+    const CKelString base =
+        KelFormat(L"%s://%S:%d%S", scheme, server.host.GetString(), server.port, target.GetString());
     // Wine's combination drops a tab, which would then never reach the request target's escaping.
     location.Replace(L"\t", L"%09");
     // Wine's combination overruns its buffers of INTERNET_MAX_URL_LENGTH units: it crashes, or answers with the root

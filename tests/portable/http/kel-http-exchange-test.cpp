@@ -502,7 +502,8 @@ TEST_CASE("a redirect that cannot be followed fails") {
 }
 
 // Our own socket reads no relative location. WinINet's would read a fragment as the request itself, and send it again
-// until the attempts ran out.
+// until the attempts ran out, also after the request's own scheme, which it reads as the start of a relative location;
+// Wine's then takes the request's folder for the request.
 TEST_CASE("a location that is only a fragment, or that holds more than digits after its port, is refused at once") {
     const Transport transport = EachTransport();
     const struct {
@@ -511,6 +512,7 @@ TEST_CASE("a location that is only a fragment, or that holds more than digits af
     } cases[] = {
         {"#x", ""},
         {"#", ""},
+        {"HTTP:#x", ""},
         {"http://127.0.0.1:PORTx/y", ""},
         {"http://127.0.0.1:PORT:1/y", ""},
         {"http://127.0.0.1:PORT\\x", "GET /x HTTP/1.1"},  // with a '\\' read as a '/'
