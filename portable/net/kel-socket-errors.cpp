@@ -69,8 +69,12 @@ KelResult ResultOf(const SocketError& error) {
 
 }  // namespace
 
+CKelString KelSocketContext(const char* action, const CKelString& peer) {
+    return KelFormat(L"[%S %s]: ", action, peer.GetString());
+}
+
 bool KelSocketErrorText(int32_t error, const char* action, const CKelString& peer, KelResult& code, CKelString& text) {
-    const CKelString context = KelFormat(L"[%S %s]: ", action, peer.GetString());
+    const CKelString context = KelSocketContext(action, peer);
     for (const SocketError& row : g_socketErrors) {
         if (row.winSock == error)
             return KelFail(code, text, ResultOf(row), context + row.text);

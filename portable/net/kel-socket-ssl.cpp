@@ -18,6 +18,9 @@ enum Site { kErrorAfterWholeWrite = 1616 };
 
 constexpr wchar_t kCertificateRequired[] = L"Client certificate is required for this connection";
 constexpr wchar_t kNotInitialized[] = L"SSL not initialized";
+constexpr char kNegotiating[] = "negotiating SSL";
+constexpr char kReceiving[] = "receiving data";
+constexpr char kSending[] = "sending data";
 
 bool UseClientCertificate(SSL* connection, const CKelString& path, KelResult& code, CKelString& text) {
     if (!KelSslUseCertificateFile(connection, path, kKelSslFilePem, code, text) ||
@@ -53,12 +56,13 @@ long FollowRecords(BIO* bio, int operation, const char* bytes, size_t, int, long
     return result;
 }
 
-CKelString WriteErrorText(int kind) {
+// `context` names the peer.
+CKelString WriteErrorText(int kind, const CKelString& context) {
     if (kind == SSL_ERROR_NONE)
-        return L"Bad error code SSL_ERROR_NONE, written wrong number of chars";
+        return context + L"Bad error code SSL_ERROR_NONE, written wrong number of chars";
     if (kind == SSL_ERROR_SYSCALL || kind == SSL_ERROR_ZERO_RETURN)
-        return L"server closed connection when we were writing to it: " + KelSslLastError();
-    return L"SSL write error: " + KelSslLastError();
+        return context + L"server closed connection when we were writing to it: " + KelSslLastError();
+    return L"SSL write error: " + context + KelSslLastError();
 }
 
 }  // namespace
@@ -94,22 +98,24 @@ bool CKelSocket::Handshake(const CKelStringA& host, KelResult& code, CKelString&
     KelSslSetPeerCheck(m_ssl, host, m_peerCheck);
     ERR_clear_error();
     const int result = SSL_connect(m_ssl);
-    // A resumed session brings no certificate for the handshake to check.
-    if (result > 0)
-        return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, text);
-    if (!m_peerCheck.failure.IsEmpty())
-        return KelFail(code, text, KelResult::Security, m_peerCheck.failure);
     int socketError = 0;
     const int kind = SslErrorKind(result, socketError);
+    const CKelString context = KelSocketContext(kNegotiating, GetPeerText());
+    // A resumed session brings no certificate for the handshake to check.
+    if (result > 0)
+        return KelSslCheckPeer(m_ssl, host, text) || KelFail(code, text, KelResult::Security, context + text);
+    if (!m_peerCheck.failure.IsEmpty())
+        return KelFail(code, text, KelResult::Security, context + m_peerCheck.failure);
     if (IsCertificateDemand(kind))
-        return KelFail(code, text, KelResult::Security, kCertificateRequired);
+        return KelFail(code, text, KelResult::Security, context + kCertificateRequired);
     // A peer that lets the time-out run out, drops the line or ends it has said nothing about SSL.
     if (kind == SSL_ERROR_ZERO_RETURN || (kind == SSL_ERROR_SYSCALL && socketError != 0)) {
-        FailTransfer(kind == SSL_ERROR_ZERO_RETURN ? kDroppedByPeer : socketError, "receiving data", code, text);
+        FailTransfer(kind == SSL_ERROR_ZERO_RETURN ? kDroppedByPeer : socketError, kReceiving, code, text);
         return KelFailIn(L"cannot switch to SSL mode: ", text);
     }
     return KelFail(code, text, KelResult::Protocol,
-                   KelFormat(L"cannot switch to SSL mode: %s (error %d)", KelSslLastError().GetString(), kind));
+                   KelFormat(L"cannot switch to SSL mode: %s%s (error %d)", context.GetString(),
+                             KelSslLastError().GetString(), kind));
 }
 
 bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKelString& text) {
@@ -127,10 +133,10 @@ bool CKelSocket::SendSsl(const char* bytes, int32_t count, KelResult& code, CKel
     SSL_set_quiet_shutdown(m_ssl, 1);
     // A time-out or a reset is the socket's to tell, as it would without SSL.
     if (kind == SSL_ERROR_SYSCALL && socketError != 0) {
-        FailTransfer(socketError, "sending data", code, text);
+        FailTransfer(socketError, kSending, code, text);
         return KelFail(code, text, KelResult::Io, L"SSL write error: " + text);
     }
-    return KelFail(code, text, KelResult::Io, WriteErrorText(kind));
+    return KelFail(code, text, KelResult::Io, WriteErrorText(kind, KelSocketContext(kSending, GetPeerText())));
 }
 
 bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResult& code, CKelString& text) {
@@ -147,16 +153,18 @@ bool CKelSocket::ReceiveSsl(char* buffer, int32_t room, int32_t& count, KelResul
         return true;
 
     SSL_set_quiet_shutdown(m_ssl, 1);
+    const CKelString context = KelSocketContext(kReceiving, GetPeerText());
     if (cut)
-        return KelFail(code, text, KelResult::Io, L"SSL read error: the connection ended inside a record");
+        return KelFail(code, text, KelResult::Io,
+                       L"SSL read error: " + context + L"the connection ended inside a record");
     if (IsCertificateDemand(kind))
-        return KelFail(code, text, KelResult::Protocol, kCertificateRequired);
+        return KelFail(code, text, KelResult::Protocol, context + kCertificateRequired);
     if (IsCertificateRefusal(kind))
-        return KelFail(code, text, KelResult::Protocol, L"SSL read error: " + KelSslLastError());
+        return KelFail(code, text, KelResult::Protocol, L"SSL read error: " + context + KelSslLastError());
     if (kind == SSL_ERROR_SYSCALL && socketError != 0)
-        FailTransfer(socketError, "receiving data", code, text);
+        FailTransfer(socketError, kReceiving, code, text);
     else
-        text = KelSslLastError();
+        text = context + KelSslLastError();
     return KelFail(code, text, KelResult::Io, L"SSL read error: " + text);
 }
 

@@ -164,6 +164,8 @@ private:
                                     KelResult& code, CKelString& text);
 // Sets "[action peer]: reason" and the code that goes with the WinSock error, and returns false.
 bool KelSocketErrorText(int32_t error, const char* action, const CKelString& peer, KelResult& code, CKelString& text);
+// The "[action peer]: " that opens the reason of every failure of a connection.
+CKelString KelSocketContext(const char* action, const CKelString& peer);
 
 // Whether the text is a dotted IPv4 address in 10/8, 172.16/12 or 192.168/16.
 bool KelIsPrivateAddress(const CKelStringA& address);

@@ -109,14 +109,15 @@ TEST_CASE("TLS is spoken to a trusted server only, also after a redirect") {
 // dropped connection, on which the request would be sent again.
 TEST_CASE("a server that wants a client certificate gets the caller's, and missing or refusing it fails the request") {
     HttpCall call(Tls("/echo", "APACHE_CLIENT_PORT"));
+    const std::string peer = "[receiving data localhost:" + std::to_string(PeerPort("APACHE_CLIENT_PORT")) + "]: ";
     const struct {
         const char* certificate;
         std::string failure;
     } refused[] = {
-        {nullptr, "7: receiving HTTP header: Client certificate is required for this connection"},
+        {nullptr, "7: receiving HTTP header: " + peer + "Client certificate is required for this connection"},
         {"STRANGE_CLIENT_CERTIFICATE",
-         "7: receiving HTTP header: SSL read error: error:0A000418:SSL routines::tlsv1 "
-         "alert unknown ca[a000418] (SSL alert number 48)"},
+         "7: receiving HTTP header: SSL read error: " + peer +
+             "error:0A000418:SSL routines::tlsv1 alert unknown ca[a000418] (SSL alert number 48)"},
     };
     for (const auto& c : refused) {
         call.options.clientCertificateFile = c.certificate ? PeerText(c.certificate) : CKelString();
@@ -158,7 +159,9 @@ TEST_CASE("secrets follow a redirect within their server, and not to another por
 }
 
 TEST_CASE("a TLS body without a length ends with a close between records, and a close within one fails it") {
-    const std::string cut = "SSL read error: the connection ended inside a record";
+    const std::string cut =
+        "SSL read error: [receiving data localhost:" + std::to_string(PeerPort("RECORD_ENDINGS_PORT")) +
+        "]: the connection ended inside a record";
     const struct {
         const char* ending;
         bool whole;

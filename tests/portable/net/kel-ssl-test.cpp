@@ -51,14 +51,16 @@ TEST_CASE_FIXTURE(Client, "the handshake names the host, but not an address") {
     CHECK(Greet("close") == "None");
 }
 
+// A refusal names the peer of the connection, as its socket errors do.
 TEST_CASE("the certificate must be trusted, current and issued for the host") {
     const auto mismatch = [](const char* name, const char* host) {
-        return KelFormat(L"2 Name in certificate '%S' doesn't match server name '%S'", name, host);
+        return KelFormat(L"2 [negotiating SSL 127.0.0.1:PORT]: Name in certificate '%S' doesn't match server name '%S'",
+                         name, host);
     };
     const struct {
         const char* server;
         const char* host;
-        CKelString outcome;
+        CKelString outcome;  // in which "PORT" stands for the server's
     } cases[] = {
         {"GOOD", "LocalHost", L"0 "},
         {"GOOD", "other.test", mismatch("localhost", "other.test")},
@@ -69,15 +71,20 @@ TEST_CASE("the certificate must be trusted, current and issued for the host") {
         {"WILDCARD", "ax.b.test", mismatch("cn.test", "ax.b.test")},
         {"WILDCARD", "cn.test", mismatch("cn.test", "cn.test")},
         {"COMMON_NAME", "cn.test", L"0 "},
-        {"EXPIRED", "localhost", L"2 No Certificate or it does not verify (error 10): certificate has expired"},
+        {"EXPIRED", "localhost",
+         L"2 [negotiating SSL 127.0.0.1:PORT]: No Certificate or it does not verify (error 10): certificate has "
+         L"expired"},
         {"STRANGER", "localhost",
-         L"2 No Certificate or it does not verify (error 20): unable to get local issuer certificate"},
+         L"2 [negotiating SSL 127.0.0.1:PORT]: No Certificate or it does not verify (error 20): unable to get local "
+         L"issuer certificate"},
     };
     for (const auto& c : cases) {
         Client client;
         REQUIRE(client.socket.Connect("127.0.0.1", PeerPort(c.server), false, client.code, client.text));
         const bool started = client.socket.StartSsl(c.host, true, {}, client.code, client.text);
-        CHECK(client.Outcome() == c.outcome);
+        CKelString outcome = c.outcome;
+        outcome.Replace(L"PORT", KelFormat(L"%d", PeerPort(c.server)));
+        CHECK(client.Outcome() == outcome);
         CHECK(started == (c.outcome == L"0 "));
         // Nothing goes to a peer that failed the check.
         CHECK(client.socket.Send("secret", 6, client.code, client.text) == started);
@@ -87,7 +94,9 @@ TEST_CASE("the certificate must be trusted, current and issued for the host") {
 TEST_CASE_FIXTURE(Client, "a server that speaks no TLS 1.2 is refused") {
     for (const char* server : {"OUTDATED", "APACHE_PORT"}) {
         CHECK_FALSE(Connect(server));
-        CHECK(Outcome().Left(35) == L"7 cannot switch to SSL mode: error:");
+        const CKelString start =
+            KelFormat(L"7 cannot switch to SSL mode: [negotiating SSL localhost:%d]: error:", PeerPort(server));
+        CHECK(Outcome().Left(start.GetLength()) == start);
         CHECK_FALSE(socket.IsOpen());
         CHECK(KelSslAllErrors() == L"");
     }
@@ -188,18 +197,21 @@ TEST_CASE_FIXTURE(
     "a server that wants a client certificate gets it from the file, and one that misses or refuses it says so") {
     const struct {
         const char* certificate;
-        const wchar_t* outcome;
+        const wchar_t* outcome;  // in which "PORT" stands for the server's
     } refused[] = {
-        {nullptr, L"7 getting tail: Client certificate is required for this connection"},
+        {nullptr,
+         L"7 getting tail: [receiving data localhost:PORT]: Client certificate is required for this connection"},
         {"STRANGE_CLIENT_CERTIFICATE",
-         L"7 getting tail: SSL read error: error:0A000418:SSL routines::tlsv1 alert "
+         L"7 getting tail: SSL read error: [receiving data localhost:PORT]: error:0A000418:SSL routines::tlsv1 alert "
          L"unknown ca[a000418] (SSL alert number 48)"},
     };
     for (const auto& c : refused) {
         socket.SetClientCertificateFile(c.certificate ? PeerText(c.certificate) : CKelString());
         REQUIRE(Connect("APACHE_CLIENT_PORT"));
         CHECK_FALSE(socket.ReceiveTail(tail, code, text));
-        CHECK(Outcome() == c.outcome);
+        CKelString outcome = c.outcome;
+        outcome.Replace(L"PORT", KelFormat(L"%d", PeerPort("APACHE_CLIENT_PORT")));
+        CHECK(Outcome() == outcome);
     }
 
     socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));
@@ -219,14 +231,16 @@ TEST_CASE("a client certificate goes to no server that fails the check, on neith
     };
     const struct {
         const char* server;
-        const wchar_t* outcome;
+        const wchar_t* outcome;  // in which "PORT" stands for the server's
         const char* heard;
     } cases[] = {
         {"ASKING_GOOD", L"0 ", "Test Client\n"},
         {"ASKING_STRANGER",
-         L"2 No Certificate or it does not verify (error 20): unable to get local issuer certificate",
+         L"2 [negotiating SSL localhost:PORT]: No Certificate or it does not verify (error 20): unable to get local "
+         L"issuer certificate",
          "refused\nrefused\n"},
-        {"ASKING_WRONG_NAME", L"2 Name in certificate 'other.test' doesn't match server name 'localhost'",
+        {"ASKING_WRONG_NAME",
+         L"2 [negotiating SSL localhost:PORT]: Name in certificate 'other.test' doesn't match server name 'localhost'",
          "refused\nrefused\n"},
     };
     for (const char* version : {"_TLS12", "_TLS13"}) {
@@ -235,8 +249,10 @@ TEST_CASE("a client certificate goes to no server that fails the check, on neith
             CAPTURE(server);
             Client client;
             client.socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));
-            CHECK(client.Connect(server.c_str()) == (c.outcome == CKelString(L"0 ")));
-            CHECK(client.Outcome() == c.outcome);
+            CKelString outcome = c.outcome;
+            outcome.Replace(L"PORT", KelFormat(L"%d", PeerPort(server.c_str())));
+            CHECK(client.Connect(server.c_str()) == (outcome == L"0 "));
+            CHECK(client.Outcome() == outcome);
             CHECK(heard(server) == std::string(c.heard));
         }
     }

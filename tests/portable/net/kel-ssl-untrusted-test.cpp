@@ -13,7 +13,8 @@ TEST_CASE("without the file of roots no server is trusted, and the log says why,
     socket.SetProgress(&progress);
     CHECK_FALSE(socket.Connect("localhost", PeerPort("APACHE_TLS_PORT"), true, code, text));
     CHECK(code == KelResult::Security);
-    CHECK(text.Find(L"No Certificate or it does not verify (error ") == 0);
+    CHECK(text.Find(KelFormat(L"[negotiating SSL localhost:%d]: No Certificate or it does not verify (error ",
+                              PeerPort("APACHE_TLS_PORT"))) == 0);
 
     INFO(progress.log);
     const CKelString start = L"2 SSL: Cannot load trusted root certificates from '" + KelGetExeFolder();
