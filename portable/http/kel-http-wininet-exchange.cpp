@@ -76,8 +76,6 @@ bool CKelHttpWinInetExchange::ReadFraming() {
 }
 
 bool CKelHttpWinInetExchange::ReadHead() {
-    if (!ReadFraming())
-        return false;
     CKelString value;
     CKelString error;
     DWORD status = 0;
@@ -93,6 +91,10 @@ bool CKelHttpWinInetExchange::ReadHead() {
                 KelFormat(L"No answer from %S:%d", m_connection.current.host.GetString(), m_connection.current.port);
         return true;
     }
+    // Only the head of an answer to the request frames a body, and only such a head may fail the request by its
+    // framing.
+    if (!ReadFraming())
+        return false;
     m_transaction.status = static_cast<int32_t>(status);
     m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
                     ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)

@@ -98,11 +98,14 @@ TEST_CASE("TLS is spoken to a trusted server only, also after a redirect") {
     CHECK_MESSAGE(refusal.starts_with("2: "), refusal);
     CHECK(untrusting.Body() == "");
 
-    // Through a tunnel, WinINet has the proxy's answer to tell of as well.
-    const ManualProxy proxy(PeerPort("PROXY_PORT"));
-    untrusting.options.useProxy = true;
-    CHECK(untrusting.Perform() == refusal);
-    CHECK(untrusting.Body() == "");
+    // Through a tunnel, WinINet has the proxy's answer to tell of as well, and its head, whose framing no body follows.
+    for (const char* port : {"PROXY_PORT", "TUNNEL_CODING_PORT", "TUNNEL_BAD_LENGTH_PORT"}) {
+        CAPTURE(std::string(port));
+        const ManualProxy proxy(PeerPort(port));
+        untrusting.options.useProxy = true;
+        CHECK(untrusting.Perform() == refusal);
+        CHECK(untrusting.Body() == "");
+    }
 }
 
 // Under TLS 1.3 the server misses or refuses the certificate only after the client's handshake is over. That is no
