@@ -9,8 +9,12 @@ inline bool KelHttpHasLineBreak(const CKelString& url) {
     return url.GetView().find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos;
 }
 
+// A blank or a control byte of the host would go out in the Host line, and to the resolver.
 inline bool KelHttpIsWebUrl(const CKelUrl& url) {
-    return url.GetScheme() == KelUrlScheme::Http || url.GetScheme() == KelUrlScheme::Https;
+    constexpr wchar_t kDelete = 0x7F;
+    const std::wstring_view host(url.GetHost(), url.GetHostLength());
+    return (url.GetScheme() == KelUrlScheme::Http || url.GetScheme() == KelUrlScheme::Https) &&
+           std::ranges::none_of(host, [](wchar_t unit) { return unit <= L' ' || unit == kDelete; });
 }
 
 inline bool KelHttpFailBadUrl(const CKelString& url, KelResult& code, CKelString& text) {

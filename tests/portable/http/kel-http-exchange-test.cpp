@@ -494,6 +494,7 @@ TEST_CASE("a redirect that cannot be followed fails") {
         {"ftp://127.0.0.1/a", "5: bad URL: ftp://127.0.0.1/a"},
         {"file:///C:/a", "5: bad URL: file:///C:/a"},
         {std::string("http://127.0.0.1/a") + '\0' + "b", "5: bad URL: http://127.0.0.1/a"},
+        {"http://127.0.0.1\t:1/a", "5: bad URL: http://127.0.0.1\t:1/a"},
     };
     for (const auto& c : cases) {
         const ScriptedServer server{RedirectTo(c.location)};

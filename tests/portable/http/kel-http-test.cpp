@@ -315,6 +315,11 @@ TEST_CASE("a request target starts with a slash, and a line break in a URL never
     for (const std::string& url : {std::string("http://127.0.0.1:65616/"), "http://127.0.0.1:" + port + "\\x",
                                    "http://127.0.0.1:" + port + "x/y"})
         CHECK(HttpCall(url, transport).Perform() == "5: cannot crack URL " + url);
+    // Nor does a blank or a control byte of a host, which would go out in the Host line.
+    for (const char* stray : {"\t", " ", "\x01", "\x7f"}) {
+        const std::string url = "http://127.0.0.1" + std::string(stray) + ":" + port + "/";
+        CHECK(HttpCall(url, transport).Perform() == "5: bad URL: " + url);
+    }
     CHECK(server.Requests().empty());
 
     const struct {
