@@ -8,9 +8,9 @@ The test reads the values with tests/support/peer-environment.h.
 
 from .apache import Apache
 from .authority import Authority
-from .daemon import PASSWORD, USER, refusing_port
+from .daemon import PASSWORD, USER, refusing_port, serve_each
 from .runner import private_folder, run_test, windows_path
 from .tinyproxy import Tinyproxy
 
 __all__ = ["Apache", "Authority", "PASSWORD", "Tinyproxy", "USER", "private_folder", "refusing_port", "run_test",
-           "windows_path"]
+           "serve_each", "windows_path"]

@@ -1,9 +1,11 @@
-"""What the real servers share: a folder, free loopback ports, and a process that ends with the test."""
+"""What the real servers share: a folder, free loopback ports, and a process that ends with the test; and a loopback
+port whose connections a test's own function serves."""
 
 import contextlib
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -20,6 +22,18 @@ def refusing_port():
     with socket.socket() as holder:
         holder.bind(("127.0.0.1", 0))
         yield holder.getsockname()[1]
+
+
+def serve_each(handle):
+    """Returns a loopback port that hands each connection to `handle` on a thread of its own, for the test's life."""
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def accept():
+        while True:
+            threading.Thread(target=handle, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
 
 
 def free_ports(count):

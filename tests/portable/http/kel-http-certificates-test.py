@@ -2,13 +2,11 @@
 lines that it hears to the file HEARD and answers them with a 200."""
 
 import contextlib
-import socket
 import sys
 import tempfile
-import threading
 from pathlib import Path
 
-from peers import Authority, run_test
+from peers import Authority, run_test, serve_each
 
 
 def answer(context, connection, heard):
@@ -25,14 +23,7 @@ def answer(context, connection, heard):
 
 
 def serve(context, heard):
-    listener = socket.create_server(("127.0.0.1", 0))
-
-    def accept():
-        while True:
-            threading.Thread(target=answer, args=(context, listener.accept()[0], heard), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    return listener.getsockname()[1]
+    return serve_each(lambda connection: answer(context, connection, heard))
 
 
 with Authority("Installed Root") as authority, Authority("Stranger") as stranger, Authority("localhost") as alone, \

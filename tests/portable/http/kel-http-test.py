@@ -13,7 +13,7 @@ import sys
 import threading
 import time
 
-from peers import Apache, Authority, Tinyproxy, run_test
+from peers import Apache, Authority, Tinyproxy, run_test, serve_each
 
 BODY = bytes(i % 251 for i in range(16000))  # one record
 REFUSED = {b"gzip": b"Transfer-Encoding: gzip\r\n", b"length": b"Content-Length: abc\r\n"}
@@ -134,26 +134,15 @@ def every(count, handle):
     return lambda connection: (handle if next(numbers) % count == 0 else refuse)(connection)
 
 
-def serve(handle):
-    listener = socket.create_server(("127.0.0.1", 0))
-
-    def accept():
-        while True:
-            threading.Thread(target=handle, args=(listener.accept()[0],), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    return listener.getsockname()[1]
-
-
 with Authority() as authority, Authority("Stranger") as stranger, Apache(authority) as apache, Tinyproxy() as proxy:
     sys.exit(run_test({**apache.environment(), "PROXY_PORT": proxy.port, "PROXY_LOG": proxy.log,
-                       "RECORD_ENDINGS_PORT": serve(functools.partial(answer, authority.server_context())),
-                       "EVERY_SECOND_PORT": serve(every(2, functools.partial(answer, authority.server_context()))),
-                       "EVERY_THIRD_PORT": serve(every(3, functools.partial(answer, authority.server_context()))),
-                       "TUNNEL_LENGTH_PORT": serve(functools.partial(tunnel, b"Content-Length: 5\r\n")),
-                       "TUNNEL_CHUNKS_PORT": serve(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n")),
-                       "TUNNEL_CODING_PORT": serve(functools.partial(tunnel, REFUSED[b"gzip"])),
-                       "TUNNEL_BAD_LENGTH_PORT": serve(functools.partial(tunnel, REFUSED[b"length"])),
-                       "TUNNEL_CLOSE_PORT": serve(functools.partial(tunnel, b"Connection: close\r\n")),
+                       "RECORD_ENDINGS_PORT": serve_each(functools.partial(answer, authority.server_context())),
+                       "EVERY_SECOND_PORT": serve_each(every(2, functools.partial(answer, authority.server_context()))),
+                       "EVERY_THIRD_PORT": serve_each(every(3, functools.partial(answer, authority.server_context()))),
+                       "TUNNEL_LENGTH_PORT": serve_each(functools.partial(tunnel, b"Content-Length: 5\r\n")),
+                       "TUNNEL_CHUNKS_PORT": serve_each(functools.partial(tunnel, b"Transfer-Encoding: chunked\r\n")),
+                       "TUNNEL_CODING_PORT": serve_each(functools.partial(tunnel, REFUSED[b"gzip"])),
+                       "TUNNEL_BAD_LENGTH_PORT": serve_each(functools.partial(tunnel, REFUSED[b"length"])),
+                       "TUNNEL_CLOSE_PORT": serve_each(functools.partial(tunnel, b"Connection: close\r\n")),
                        "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client()},
                       trusted=authority.root))

@@ -9,7 +9,7 @@ import sys
 import threading
 import warnings
 
-from peers import Apache, Authority, run_test
+from peers import Apache, Authority, run_test, serve_each
 
 
 def converse(context, connection):
@@ -49,18 +49,6 @@ def end_after_hello(connection, reset):
         connection.recv(struct.unpack("!3xH", header)[0], socket.MSG_WAITALL)
         if reset:
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-
-
-def listen(handle):
-    """Hands each connection to `handle` on a thread of its own."""
-    listener = socket.create_server(("127.0.0.1", 0))
-
-    def accept():
-        while True:
-            threading.Thread(target=handle, args=(listener.accept()[0],), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    return listener.getsockname()[1]
 
 
 def ask_for_certificate(context, issuer, version):
@@ -119,8 +107,8 @@ with Authority() as authority, Authority("Stranger") as stranger, Apache(authori
         "EXPIRED": serve(authority.server_context(days=-1)),
         "STRANGER": serve(stranger.server_context()),
         "OUTDATED": serve(outdated(authority.server_context())),
-        "RESET_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=True)),
-        "CLOSED_AFTER_HELLO": listen(lambda connection: end_after_hello(connection, reset=False)),
+        "RESET_AFTER_HELLO": serve_each(lambda connection: end_after_hello(connection, reset=True)),
+        "CLOSED_AFTER_HELLO": serve_each(lambda connection: end_after_hello(connection, reset=False)),
         **asking,
         "KEYLESS_CERTIFICATE": keyless,
         "STRANGE_CLIENT_CERTIFICATE": stranger.issue_client(),
