@@ -22,8 +22,7 @@ constexpr const char* kAttributes[] = {"path",     "domain",  kSecure,    "comme
 // The name of an attribute in lower case, without the blanks that a token keeps before its '=' or ';'. Empty for the
 // name of a cookie.
 CKelStringA AttributeOf(const CKelStringA& name) {
-    const std::string_view view = name.GetView();
-    CKelStringA bare(view.substr(0, view.find_last_not_of(" \t") + 1));
+    CKelStringA bare(KelHttpWithoutBlanks(name.GetView()));
     bare.MakeLower();
     return std::ranges::count(kAttributes, bare.GetView()) > 0 ? bare : CKelStringA();
 }

@@ -31,14 +31,16 @@ void KelHttpCookieHeaderText(const CKelHttpFields& cookies, CKelStringA& text) {
         text.AppendFormat("%s%s=%s", std::exchange(separator, "; "), cookie.key.GetString(), cookie.value.GetString());
 }
 
+std::string_view KelHttpWithoutBlanks(std::string_view text) {
+    constexpr char kBlanks[] = " \t";
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
+}
+
 CKelStringA KelHttpLineName(const CKelStringA& line) {
     const std::string_view text = line.GetView();
     const size_t colon = text.find(':');
-    if (colon == text.npos)
-        return {};
-    std::string_view name = text.substr(0, colon);
-    name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-    return CKelStringA(name.substr(0, name.find_last_not_of(" \t") + 1)).MakeLower();
+    return colon == text.npos ? CKelStringA() : CKelStringA(KelHttpWithoutBlanks(text.substr(0, colon))).MakeLower();
 }
 
 bool KelStripPrefixNoCaseA(const CKelStringA& text, const char* prefix, CKelStringA& rest) {

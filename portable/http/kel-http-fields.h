@@ -34,6 +34,9 @@ void KelHttpForEachLine(const CKelStringA& lines, const auto& visit) {
     }
 }
 
+// A name or a value as the head's reader takes it: without the blanks and tabs around it.
+std::string_view KelHttpWithoutBlanks(std::string_view text);
+
 // The name of a header line as a server reads it: up to the first ':', without the blanks and tabs beside it, in lower
 // case. Empty for a line without ':'.
 CKelStringA KelHttpLineName(const CKelStringA& line);

@@ -213,11 +213,6 @@ bool ReceiveHead(CKelSocket& socket, CHeadParser& parser, bool& close, KelResult
 
 }  // namespace
 
-std::string_view KelHttpWithoutBlanks(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
-    return text.substr(0, text.find_last_not_of(kBlanks) + 1);
-}
-
 bool KelHttpSendRequestHead(CKelSocket& socket, const CKelStringA& requestLine, const CKelStringA& headerLines,
                             const CKelStringA& host, bool chunked, int64_t contentLength, KelResult& code,
                             CKelString& text) {

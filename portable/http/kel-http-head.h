@@ -32,9 +32,6 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
                                               CKelHttpFields& headers, int32_t& status, CKelStringA& reason,
                                               bool& close, KelResult& code, CKelString& text);
 
-// A name or a value as the head's reader takes it: without the blanks and tabs around it.
-std::string_view KelHttpWithoutBlanks(std::string_view text);
-
 // The same rules for a head that WinINet has read, and whose connection it looks after itself. `bodyLength` marks the
 // chunks that the head announces, whether or not WinINet decodes them. A head whose first line is empty is one without
 // an answer, and leaves the status at kKelHttpNoStatus.
