@@ -7,6 +7,7 @@
 #include "bridge/tw-firefox-ctypes.h"
 #include "bridge/tw-firefox-proxy.h"
 #include "platform/seh-guard.h"
+#include "portable/base/kel-base.h"
 #include "portable/base/kel-osver.h"
 #include "portable/trace/kel-assert.h"
 #include "strings/crash/TwCrashHooks.h"
@@ -14,8 +15,11 @@
 namespace {
 
 // A fatal assertion gives `failure`. A structured exception is reported and goes on to the host's own handlers.
+// The thread's last error stays the host's, so that a failure that the call got over, such as memory that ran out,
+// is not taken later for the host's or for that of a call that fails after it.
 template <class Result>
 Result RunExport(Result failure, const auto& body) noexcept {
+    const CKelKeepLastError keep;
     Result result = failure;
     try {
         RunGuarded(SEHExceptionFilter, [&] { result = body(); });

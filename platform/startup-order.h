@@ -6,6 +6,7 @@ enum class StartupRow : int {
     RuntimeLeftovers = 1000,
     RuntimeHooks,
     Tls,
+    CrashTurns,
     ModuleSignatureState,
     InterprocessLock,
     HookLock,

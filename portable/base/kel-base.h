@@ -243,6 +243,18 @@ private:
     const bool m_first;
 };
 
+// Gives the thread back the last error that it had when the scope began.
+class CKelKeepLastError {
+public:
+    CKelKeepLastError() = default;
+    CKelKeepLastError(const CKelKeepLastError&) = delete;
+    CKelKeepLastError& operator=(const CKelKeepLastError&) = delete;
+    ~CKelKeepLastError() { SetLastError(m_error); }
+
+private:
+    const DWORD m_error = GetLastError();
+};
+
 // What a trace point passes for one of its arguments.
 template <class T>
 constexpr T KelTraceArg(T argument) {

@@ -14,6 +14,8 @@ public:
     ~CKelLock() { DeleteCriticalSection(&m_section); }
 
     void Enter() { EnterCriticalSection(&m_section); }
+    // False, at once, when another thread holds the lock.
+    bool TryEnter() { return TryEnterCriticalSection(&m_section); }
     void Leave() { LeaveCriticalSection(&m_section); }
 
 private:

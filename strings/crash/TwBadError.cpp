@@ -11,6 +11,7 @@
 #include "strings/crash/TwCrashArchive.h"
 #include "strings/crash/TwCrashDialogs.h"
 #include "strings/crash/TwCrashNotes.h"
+#include "strings/crash/TwCrashTurn.h"
 #include "strings/crash/TwCrashUpload.h"
 #include "strings/crash/TwSystemInfo.h"
 #include "tw-settings.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr char kUploadPath[] = "/php/error-tw.php";
 constexpr UINT kAlarmStyle = MB_SYSTEMMODAL | MB_ICONERROR;
+// Room for what a report takes at once: dbghelp and its dump, the archive's buffers, the dialogs. A whole report was
+// seen to run in less.
+constexpr SIZE_T kReportRoom = 1 << 20;
 
 // Software that is known to crash the processes around it.
 const struct Culprit {
@@ -50,6 +54,14 @@ const Culprit* FindCulprit() {
         }
     }
     return nullptr;
+}
+
+// A last error that says so may be left from a shortage that is over, so the report asks for its room itself.
+bool IsMemoryShort() {
+    void* const room = VirtualAlloc(nullptr, kReportRoom, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (room)
+        VirtualFree(room, 0, MEM_RELEASE);
+    return !room;
 }
 
 // Remembers the exception as the thread's last reported one, and tells whether it already was. The pointers lie on
@@ -88,8 +100,16 @@ public:
 
     static bool IsInProgress() { return g_kelTls.GetSlot(KelTlsSlot::ReportInProgress) != nullptr; }
 
+    // One report at a time: another thread's report waits until this one has ended, its question answered.
     void Run(bool memoryFull) {
         TwOpenDebugLog(nullptr);
+        TwRunInCrashTurn(
+            g_reportTurn, m_pointers, [&] { Report(memoryFull); },
+            [&] { TwLogCrashEntry(m_message + L"\r\nWaits for the report of another thread"); });
+    }
+
+private:
+    void Report(bool memoryFull) {
         if (memoryFull)
             return TellMemoryIsFull();
         TwCheckModuleSignature();
@@ -103,7 +123,6 @@ public:
             OpenTicketPage(uploaded);
     }
 
-private:
     void TellMemoryIsFull() {
         TwLogCrashEntry(m_message + L"\r\nMemory is full");
         MessageBoxW(nullptr,
@@ -163,7 +182,7 @@ private:
 
 void TwReportBadError(EXCEPTION_POINTERS* pointers, const CKelString& message, bool memoryFull, bool showDuplicates,
                       int) noexcept {
-    memoryFull = memoryFull || GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    memoryFull = memoryFull || (GetLastError() == ERROR_NOT_ENOUGH_MEMORY && IsMemoryShort());
     RunContained([&] {
         KelMiniTrace(L"BADE: mf=%d sd=%d msg=%s|\n", L"TwReportBadError: bMemoryFull=%d bShowDups=%d msg=[[%s]]\n",
                      memoryFull, showDuplicates, message.GetString());

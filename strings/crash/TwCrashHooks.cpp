@@ -6,6 +6,7 @@
 
 #include "platform/runtime-hooks.h"
 #include "platform/seh-guard.h"
+#include "portable/base/kel-base.h"
 #include "portable/base/kel-tls.h"
 #include "portable/text/kel-char.h"
 #include "portable/text/kel-format.h"
@@ -29,16 +30,8 @@ constexpr unsigned kFatalExceptions[] = {
 constexpr int kAssertionTextUnits = 8192;
 
 // A report reads the failing code's last error, which the slots would reset.
-class CKeepLastError {
-public:
-    ~CKeepLastError() { SetLastError(m_error); }
-
-private:
-    const DWORD m_error = GetLastError();
-};
-
 void NoteSeenException(EXCEPTION_POINTERS* pointers) {
-    const CKeepLastError keep;
+    const CKelKeepLastError keep;
     g_kelTls.SetSlot(KelTlsSlot::LastSeenException, pointers);
 }
 
@@ -51,7 +44,7 @@ void ReportFromFilter(EXCEPTION_POINTERS* pointers) {
 
 // A stack that cannot be walked counts as ours.
 bool IsOurException(EXCEPTION_POINTERS* pointers) {
-    const CKeepLastError keep;
+    const CKelKeepLastError keep;
     bool found = false;
     if (!TwIsOwnModuleOnStack(pointers, found)) {
         KelMiniTrace(L"!EXT6\n", L"Old DBGHELP.DLL\n");
@@ -113,7 +106,7 @@ void TwSetCrtErrorHandlers() {
 }
 
 bool TwIsCrashReportingDisabled() {
-    const CKeepLastError keep;
+    const CKelKeepLastError keep;
     return g_kelTls.GetSlot(KelTlsSlot::CrashReportingDisabled) != nullptr;
 }
 

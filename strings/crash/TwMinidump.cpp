@@ -6,6 +6,7 @@
 #include "platform/seh-guard.h"
 #include "portable/base/kel-base.h"
 #include "portable/text/kel-string-util.h"
+#include "strings/crash/TwCrashTurn.h"
 #include "strings/crash/TwDumpStack.h"
 
 namespace {
@@ -21,10 +22,15 @@ bool WriteDump(HANDLE file, EXCEPTION_POINTERS* pointers, CKelString& error) {
         return KelFail(error, L"Cannot retrieve address of MiniDumpWriteDump: " + KelGetLastErrorText());
 
     MINIDUMP_EXCEPTION_INFORMATION exception = {GetCurrentThreadId(), pointers, TRUE};
-    if (!writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr) ||
-        !TwAddFailingStack(file, *pointers->ContextRecord))
-        return KelFail(error, KelGetLastErrorText());
-    return true;
+    bool written = false;
+    const auto write = [&] {
+        written =
+            writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr) &&
+            TwAddFailingStack(file, *pointers->ContextRecord);
+    };
+    if (!TwRunInCrashTurn(g_dbghelpTurn, pointers, write))
+        return KelFail(error, L"Another thread is using DBGHELP.DLL");
+    return written || KelFail(error, KelGetLastErrorText());
 }
 
 struct DumpRequest {

@@ -8,6 +8,7 @@
 #include "portable/base/kel-base.h"
 #include "portable/file/kel-path.h"
 #include "portable/trace/kel-mini-trace.h"
+#include "strings/crash/TwCrashTurn.h"
 
 namespace {
 
@@ -104,8 +105,5 @@ bool FindOwnFrame(CStackWalker& walker) {
 bool TwIsOwnModuleOnStack(EXCEPTION_POINTERS* pointers, bool& found) {
     found = false;
     CStackWalker walker(*pointers->ContextRecord);
-    if (!walker.Load())
-        return false;
-    found = FindOwnFrame(walker);
-    return true;
+    return walker.Load() && TwRunInCrashTurn(g_dbghelpTurn, pointers, [&] { found = FindOwnFrame(walker); });
 }

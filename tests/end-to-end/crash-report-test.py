@@ -192,6 +192,9 @@ class CrashReport(unittest.TestCase):
             (("stack-overflow",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
             (("stack-overflow-on-thread",), ["host: handles C00000FD"], b"The dump file is located at", STACK_OVERFLOW),
             (("shared-runtime",), ["tw: 0", "loaded: 1, then 0"], b"File: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
+            # Memory that ran out before, in a command that the DLL got over or in the failing code, is not short now.
+            (("after-shortage",), ["tw: 0"], b"GetLastError=0\nFile: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
+            (("stale-no-memory",), ["host: handles C0000005"], b"The dump file is located at", ACCESS_VIOLATION),
             (("pure-call",), [], b"Pure Virtual Call", ACCESS_VIOLATION),
             (("terminate",), [], b"Unhandled C++ exception", ACCESS_VIOLATION),
             (("bad-parameter",), ["result: 0"], b"Bad Parameter: arg=", ACCESS_VIOLATION),
@@ -213,9 +216,10 @@ class CrashReport(unittest.TestCase):
     def test_a_fault_with_another_code_or_address_is_another_fault(self):
         self.assertEqual(Run("three-faults").lines, [QUESTION, "host: handles C0000005"] * 2 + [QUESTION, "host: handles C000001D"])
 
-    def test_two_threads_that_fault_at_once_each_get_an_archive_of_their_own_fault(self):
+    def test_two_threads_that_fault_at_once_are_reported_one_after_the_other_each_with_its_own_fault(self):
+        # The first question stays open until the second report tells, in the log, that it waits for it.
         run = Run("two-threads")
-        self.assertEqual(sorted(run.lines), sorted([QUESTION, "host: handles C0000005"] * 2))
+        self.assertEqual(sorted(run.lines), sorted([QUESTION, "host: handles C0000005"] * 2 + ["user: the other report waits"]))
         self.assertEqual(len(run.archives), 2)
         dumps = [members_of(archive)["minidump.dmp"] for archive in run.archives]
         self.assertEqual(sorted(exception_in(dump) for dump in dumps), [(ACCESS_VIOLATION, 0x10), (ACCESS_VIOLATION, 0x20)])

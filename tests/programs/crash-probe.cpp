@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "strings/TwLog.h"
 #include "strings/crash/TwCrashHooks.h"
 #include "tests/support/real-input.h"
+#include "tests/support/scarce-address-space.h"
 #include "tests/support/scratch-registry.h"
 #include "tw-settings.h"
 
@@ -80,20 +82,74 @@ void OverflowOnAnotherThread() {
     WaitForSingleObject(CreateThread(nullptr, 0, overflow, nullptr, 0, nullptr), INFINITE);
 }
 
+// Holds the first question open until the other report shows, in the debug log, that it waits for this one, or until
+// the other thread's question opens beside it, or its thread ends without one.
+class PatientWitness : public Witness {
+public:
+    PatientWitness(HANDLE otherThread) : Witness(IDCANCEL), m_otherThread(otherThread) {}
+
+    static inline HANDLE s_secondQuestion = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+private:
+    void OnAnswered(const Dialog& dialog) override {
+        Witness::OnAnswered(dialog);
+        if (!dialog.title.starts_with(L"Reporting a crash"))
+            return;
+        if (InterlockedIncrement(&s_questions) > 1) {
+            if (s_holding)
+                puts("user: sees two questions at once");
+            SetEvent(s_secondQuestion);
+            return;
+        }
+        s_holding = true;
+        if (WaitForTheOther())
+            puts("user: the other report waits");
+        s_holding = false;
+    }
+
+    bool WaitForTheOther() const {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        const HANDLE change = FindFirstChangeNotificationW(
+            folder, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        const HANDLE ends[] = {change, s_secondQuestion, m_otherThread};
+        for (;;) {
+            std::ifstream log(std::filesystem::path(folder) / L"_tw.log", std::ios::binary);
+            const std::string text(std::istreambuf_iterator<char>(log), {});
+            if (text.find("Waits for the report of another thread") != std::string::npos)
+                return true;
+            if (WaitForMultipleObjects(std::size(ends), ends, FALSE, INFINITE) != WAIT_OBJECT_0)
+                return false;
+            FindNextChangeNotification(change);
+        }
+    }
+
+    static inline volatile LONG s_questions = 0;
+    static inline volatile bool s_holding = false;
+    const HANDLE m_otherThread;
+};
+
 // Two faults at once, each on a thread of its own with a user who answers No. Both read an address that no page holds.
+// The first question stays open until the other fault has come.
 void FaultOnTwoThreads() {
     static Browser s_browser;
+    static HANDLE s_threads[2];
     const auto fault = [](void* address) WINAPI -> DWORD {
-        const Witness user(IDCANCEL);
+        const bool first = address == reinterpret_cast<void*>(0x10);
+        const PatientWitness user(s_threads[first ? 1 : 0]);
         std::vector<Argument> command = {static_cast<const wchar_t*>(address)};
         return RunGuarded(HostHandler,
                           [&] { s_browser.tw(static_cast<int>(command.size()), command.data(), nullptr); });
     };
     s_browser.Send({L"IsDebug"});  // the first command fills the table of commands, which is not for two threads
     const CKelHandle threads[] = {
-        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x10), 0, nullptr)),
-        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x20), 0, nullptr)),
+        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x10), CREATE_SUSPENDED, nullptr)),
+        CKelHandle(CreateThread(nullptr, 0, fault, reinterpret_cast<void*>(0x20), CREATE_SUSPENDED, nullptr)),
     };
+    for (int index = 0; index < 2; ++index)
+        s_threads[index] = threads[index];
+    for (const CKelHandle& thread : threads)
+        ResumeThread(thread);
     for (const CKelHandle& thread : threads)
         WaitForSingleObject(thread, INFINITE);
 }
@@ -125,6 +181,26 @@ void FaultWithLogHeld() {
     const CKelHandle log(CreateFileW(CKelString(folder) + L"_tw.log", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                      OPEN_ALWAYS, 0, nullptr));
     SendToBridge({reinterpret_cast<const wchar_t*>(0x10)});
+}
+
+// The DLL drops a field list that its memory cannot hold, and goes on. The assertion after it is no shortage.
+void AssertAfterShortage() {
+    Browser browser;
+    const std::wstring list =
+        L"{\"fields\": [{\"sTagName\": \"input\", \"sValue\": \"" + std::wstring(8 << 20, L'x') + L"\"}]}";
+    browser.Send({L"Initialize", false});
+    browser.Send({L"AddBrowser", L"tab", browser.Script(L"tab")});
+    browser.Send({L"AddFrame", L"tab", L"top", true, L"http://top/", L"complete",
+                  browser.Script(L"top", {{L"GetInputElements", list}})});
+    std::vector<Argument> fill = {L"OnMessage", L"tab", L"", L"command", L"FillForms", L""};
+    std::vector<Argument> unknown = {L"no such command"};
+    {
+        // Room for the DLL's copy of the list, but not for the reader's besides.
+        const ScarceAddressSpace scarce(list.size() * sizeof(wchar_t) * 2);
+        SetLastError(0);
+        browser.tw(static_cast<int>(fill.size()), fill.data(), nullptr);
+    }
+    printf("tw: %d\n", browser.tw(static_cast<int>(unknown.size()), unknown.data(), nullptr));
 }
 
 // The shared runtime holds a reference to itself, and stays.
@@ -176,6 +252,7 @@ const std::map<std::string, void (*)()> kFailures = {
     {"two-threads", FaultOnTwoThreads},
     {"log-held", FaultWithLogHeld},
     {"shared-runtime", AssertBesideSharedRuntime},
+    {"after-shortage", AssertAfterShortage},
     {"after-unload", [] { Browser().Unload(), WriteThroughNull(); }},
     {"pure-call", [] { StartReporter(), Concrete(); }},
     {"terminate", [] { StartReporter(), std::terminate(); }},
@@ -190,8 +267,17 @@ const std::map<std::string, void (*)()> kFailures = {
          g_kelTls.SetSlot(KelTlsSlot::CrashReportingDisabled, &g_kelTls),
              Declined(SEHExceptionFilter, WriteThroughNull);
      }},
-    {"no-memory",
+    {"stale-no-memory",
      [] { Declined(SEHExceptionFilter, [] { SetLastError(ERROR_NOT_ENOUGH_MEMORY), WriteThroughNull(); }); }},
+    {"no-memory",
+     [] {
+         // Wine opens a thread's connection to the display with its first window, in the same address space.
+         DestroyWindow(OpenFocusedWindow());
+         Declined(SEHExceptionFilter, [] {
+             const ScarceAddressSpace scarce(256 << 10);
+             SetLastError(ERROR_NOT_ENOUGH_MEMORY), WriteThroughNull();
+         });
+     }},
     {"culprit", [] { LoadLibraryW(L"GDIWXP.DLL"), Declined(SEHExceptionFilter, WriteThroughNull); }},
     {"no-folder", [] { WithTempFolder(L"C:\\no such folder"); }},
     {"nested",
