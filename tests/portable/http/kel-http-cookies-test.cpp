@@ -210,8 +210,8 @@ TEST_CASE(
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
     // Each is the key of a site, or the key that its neighbours would share.
-    const wchar_t* const keys[] = {L"shop.co.uk", L"com",      L".co.uk",   L"ltd.uk",   L"wwwevil.com",
-                                   L"www.co.uk",  L"com0.net", L"lpt0.org", L"web1.net", L"com10.net"};
+    const wchar_t* const keys[] = {L"shop.co.uk", L"com",      L".co.uk",   L"ltd.uk",    L"wwwevil.com", L"www.co.uk",
+                                   L"com0.net",   L"lpt0.org", L"web1.net", L"com10.net", L"com11.net"};
     for (const wchar_t* key : keys)
         folder.Write(key + std::wstring(L".txt"), "a=1");
     const struct {
@@ -244,6 +244,7 @@ TEST_CASE(
         {"lpt0.org", L"lpt0.org"},
         {"web1.net", L"web1.net"},
         {"com10.net", L"com10.net"},
+        {"com11.net", L"com11.net"},
     };
     const auto files = [&folder] {
         return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),
