@@ -126,6 +126,9 @@ TEST_CASE("a redirect to another port of the host neither forgets nor overwrites
 TEST_CASE("a cookie that a server under TLS marks Secure goes out under TLS only, in this call and in later ones") {
     const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
     const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
+    // Another host, whose site key and so whose files are localhost's.
+    const std::string otherSecure = "https://127.0.0.1:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
+    const std::string otherPlain = "http://127.0.0.1:" + std::to_string(PeerPort("APACHE_PORT"));
     const struct {
         std::string url;
         std::string cookie;
@@ -137,6 +140,9 @@ TEST_CASE("a cookie that a server under TLS marks Secure goes out under TLS only
         {secure + "/redirect/302?" + plain + "/echo", "sid=S3cret; Secure; Path=/", "", "", "sid=S3cret"},
         {secure + "/redirect/302?" + secure + "/echo", "sid=S3cret; Path=/; secure", "sid=S3cret", "", "sid=S3cret"},
         {secure + "/echo", "sid=open; Path=/", "", "sid=open", "sid=open"},
+        // Out of TLS the site's file is not read in the call, and under TLS on another host it is.
+        {secure + "/redirect/302?" + otherPlain + "/echo", "sid=open; Path=/", "", "sid=open", "sid=open"},
+        {secure + "/redirect/302?" + otherSecure + "/echo", "sid=S3cret; Secure", "sid=S3cret", "", "sid=S3cret"},
     };
     for (const auto& c : cases) {
         CAPTURE(c.url);
