@@ -192,8 +192,8 @@ TEST_CASE(
     "a cookie keeps the Secure attribute of its last answer, and a plain answer can neither set nor replace one") {
     const struct {
         const char* earlierFile;  // as the site's one file was written before Secure cookies had their own
-        std::vector<std::pair<bool, const char*>>
-            answers;       // under TLS, and a Set-Cookie line for each line; a call each
+        // Under TLS or not, and a Set-Cookie line for each line of the text; a call for each.
+        std::vector<std::pair<bool, const char*>> answers;
         std::string sent;  // by name
         std::string sentUnderTls;
     } cases[] = {
