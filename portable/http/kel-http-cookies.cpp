@@ -14,8 +14,7 @@ namespace {
 constexpr int32_t kFileReadLimit = 8192;
 
 constexpr char kSecure[] = "secure";
-// The attributes that browsers know, and two older ones. One taken for a cookie would take the Secure after it from
-// its own cookie.
+// The attributes that browsers know, and two older ones. None is ever a cookie, not even in a file.
 constexpr const char* kAttributes[] = {"path",     "domain",  kSecure,    "comment",  "max-age",    "version",
                                        "httponly", "expires", "samesite", "priority", "partitioned"};
 
@@ -27,40 +26,64 @@ CKelStringA AttributeOf(const CKelStringA& name) {
     return std::ranges::count(kAttributes, bare.GetView()) > 0 ? bare : CKelStringA();
 }
 
+struct Pair {
+    CKelStringA name;
+    CKelStringA value;
+    bool alone = false;  // without '=', at the end of the text
+};
+
+// The pairs between the semicolons of a text, the empty ones left out.
+CKelArray<Pair> PairsIn(const CKelStringA& text) {
+    CKelArray<Pair> pairs;
+    int position = 0;
+    bool ended = false;
+    const auto next = [&](bool splitAtEquals) { return KelHttpNextCookieToken(text, position, splitAtEquals, ended); };
+    while (!ended) {
+        CKelStringA name = next(true);
+        if (name == ";" || (ended && name.IsEmpty()))
+            continue;
+        const CKelStringA separator = name == "=" ? std::exchange(name, {}) : next(true);
+        const CKelStringA value = separator == "=" ? next(false) : CKelStringA();
+        pairs.Add({name, value == ";" ? CKelStringA() : value, ended && separator != "="});
+    }
+    return pairs;
+}
+
 struct Cookie {
     CKelStringA name;
     CKelStringA value;
     bool secure = false;  // for TLS only
 };
 
-// The attributes after a cookie are its own, up to the next cookie: the Set-Cookie headers of a response come joined.
-// A name without a value, which may be an attribute that is not known here, takes a Secure after it together with the
-// cookie before it.
-CKelArray<Cookie> CookiesIn(const CKelStringA& text) {
+// A pair without a name, or named as an attribute, is no cookie, and neither is a name that ends the text alone.
+bool IsCookie(const Pair& pair) {
+    return !pair.name.IsEmpty() && !pair.alone && AttributeOf(pair.name).IsEmpty();
+}
+
+// Each Set-Cookie line of an answer is one cookie, its first pair, and the rest are that cookie's attributes, so that
+// no attribute, known here or not, takes a Secure from its cookie.
+CKelArray<Cookie> SetCookiesIn(const CKelStringA& header) {
     CKelArray<Cookie> cookies;
-    int position = 0;
-    bool ended = false;
-    const auto next = [&](bool splitAtEquals) { return KelHttpNextCookieToken(text, position, splitAtEquals, ended); };
-    int32_t owner = -1;  // none, or a pair without a name, which is no cookie
-    while (!ended) {
-        CKelStringA name = next(true);
-        if (name == ";")
+    for (std::string_view rest = header.GetView(); !rest.empty();) {
+        const size_t end = std::min(rest.find(kKelHttpSetCookieSeparator), rest.size());
+        const CKelArray<Pair> pairs = PairsIn(CKelStringA(rest.substr(0, end)));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (pairs.GetCount() == 0 || !IsCookie(pairs[0]))
             continue;
-        const CKelStringA separator = name == "=" ? std::exchange(name, {}) : next(true);
-        const CKelStringA value = separator == "=" ? next(false) : CKelStringA();
-        const CKelStringA attribute = AttributeOf(name);
-        if (!attribute.IsEmpty()) {
-            for (int32_t i = owner; i >= 0 && i < cookies.GetCount() && attribute == kSecure; ++i)
-                cookies[i].secure = true;
-        } else if (ended && separator != "=") {
-            break;  // a name that ends the text alone is no cookie
-        } else if (name.IsEmpty()) {
-            owner = -1;
-        } else {
-            const int32_t added = cookies.Add({name, value == ";" ? CKelStringA() : value});
-            if (separator == "=" || owner < 0)
-                owner = added;
-        }
+        Cookie cookie{pairs[0].name, pairs[0].value};
+        for (int32_t i = 1; i < pairs.GetCount(); ++i)
+            cookie.secure = cookie.secure || AttributeOf(pairs[i].name) == kSecure;
+        cookies.Add(cookie);
+    }
+    return cookies;
+}
+
+// A file holds a Cookie line's pairs, each of them a cookie.
+CKelArray<Cookie> FileCookiesIn(const CKelStringA& text) {
+    CKelArray<Cookie> cookies;
+    for (const Pair& pair : PairsIn(text)) {
+        if (IsCookie(pair))
+            cookies.Add({pair.name, pair.value});
     }
     return cookies;
 }
@@ -129,7 +152,7 @@ void LoadCookieFile(const CKelString& path, CKelHttpFields& jar, CKelHttpFields&
     if (bytes.GetLength() > kFileReadLimit)
         bytes = bytes.Left(bytes.ReverseFind(';'));
     bool changed = false;
-    for (const Cookie& cookie : CookiesIn(bytes))
+    for (const Cookie& cookie : FileCookiesIn(bytes))
         Keep(cookie, jar, changed, other, changed);
 }
 
@@ -154,7 +177,7 @@ CKelStringA KelHttpNextCookieToken(const CKelStringA& text, int& position, bool 
 }
 
 void KelHttpParseSetCookie(const CKelStringA& text, CKelHttpFields& jar, bool& changed) {
-    for (const Cookie& cookie : CookiesIn(text))
+    for (const Cookie& cookie : SetCookiesIn(text))
         Store(cookie.name, cookie.value, jar, changed);
 }
 
@@ -190,7 +213,7 @@ bool CKelHttpConnection::TakeCookies(const CKelHttpTransaction& response, KelRes
         return true;
     bool changed = false;
     bool secureChanged = false;
-    for (const Cookie& cookie : CookiesIn(response.GetHeader("set-cookie"))) {
+    for (const Cookie& cookie : SetCookiesIn(response.GetHeader("set-cookie"))) {
         if (!cookie.secure)
             Keep(cookie, cookies, changed, secureCookies, secureChanged);
         // Browsers drop a Secure cookie of a plain answer. Kept with the others it would go out in the clear, and

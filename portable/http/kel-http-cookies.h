@@ -9,5 +9,7 @@ extern CKelString g_strHttpCookieFolder;
 // Moves `position` past the token. ';' is a token by itself, and so is '=' with `splitAtEquals`.
 CKelStringA KelHttpNextCookieToken(const CKelStringA& text, int& position, bool splitAtEquals, bool& ended);
 
-// Sets `changed` when a value differs from the jar's, and never clears it.
+// `text` is the "set-cookie" header of a response: its lines joined by kKelHttpSetCookieSeparator, each of them one
+// cookie, its first pair, followed by that cookie's attributes. Sets `changed` when a value differs from the jar's, and
+// never clears it.
 void KelHttpParseSetCookie(const CKelStringA& text, CKelHttpFields& jar, bool& changed);

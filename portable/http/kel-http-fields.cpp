@@ -19,7 +19,9 @@ bool StripPrefix(const CKelStringT<Char>& text, const Char* prefix, CKelStringT<
 void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& headers) {
     const bool repeated = headers.Lookup(name) != nullptr;
     CKelStringA& stored = headers[name];
-    if (repeated)
+    if (repeated && name == "set-cookie")
+        stored += kKelHttpSetCookieSeparator;
+    else if (repeated)
         stored += "; ";
     stored += value;
     stored.Truncate(static_cast<int>(stored.GetView().find_last_not_of(" ;") + 1));

@@ -9,7 +9,12 @@
 
 using CKelHttpFields = CKelMap<CKelStringA, CKelStringA>;
 
-// A repeated name's values are joined with "; ". The stored value loses its trailing blanks and semicolons.
+// Joins the values of the Set-Cookie lines of one response, each of which is one cookie with its own attributes. No
+// value holds it: it ends the line.
+constexpr char kKelHttpSetCookieSeparator = '\n';
+
+// A repeated name's values are joined with "; ", and those of "set-cookie" with kKelHttpSetCookieSeparator. The stored
+// value loses its trailing blanks and semicolons.
 void KelHttpAddResponseHeader(const CKelStringA& name, const CKelStringA& value, CKelHttpFields& headers);
 
 // Appends "a=1; b=2", in the map's order, after a "; " when `text` is not empty.

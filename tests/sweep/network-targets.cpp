@@ -99,7 +99,8 @@ bool FeedSetCookie(const std::string& input) {
     bool changed = false;
     KelHttpParseSetCookie(Bytes(input), jar, changed);
     for (const auto& cookie : jar)
-        SweepRequire(cookie.key.FindOneOf(";=") < 0 && cookie.value.Find(';') < 0, "a cookie holds no separator");
+        SweepRequire(cookie.key.FindOneOf(";=\n") < 0 && cookie.value.FindOneOf(";\n") < 0,
+                     "a cookie holds no separator");
     return changed;
 }
 
@@ -129,7 +130,7 @@ const SweepTarget kChunks("chunked-body",
 
 const SweepTarget kSetCookie("set-cookie",
                              {"a=1; Path=/; expires=Sun, 06 Nov 1994 08:49:37 GMT; secure; b=\"x=y\" ; c"},
-                             {";", "=", " ", "\t", "SameSite", ","}, FeedSetCookie);
+                             {";", "=", " ", "\t", "SameSite", ",", "\n"}, FeedSetCookie);
 
 const SweepTarget kPattern("shell-pattern", {"*.exam?le.*|www.example.com", "a^?^*^.*a*a*|ab.aaaaaaaa"},
                            {"*", "?", "^", "^.", "^?", "^*", "*a", "a"}, FeedPattern);

@@ -8,6 +8,7 @@
 
 #include "portable/http/kel-http-connection.h"
 #include "portable/http/kel-http-cookies.h"
+#include "portable/http/kel-http-head.h"
 #include "tests/support/peer-environment.h"
 #include "tests/support/temp-folder.h"
 
@@ -15,13 +16,42 @@ namespace {
 
 using Cookies = std::map<std::string, std::string>;
 
-Cookies Parse(const std::string& text) {
+// An answer whose head has a Set-Cookie line for each line of `setCookies`, as the head's reader takes it.
+void SetCookies(CKelHttpTransaction& answer, const std::string& setCookies) {
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (size_t start = 0; start < setCookies.size();) {
+        const size_t end = std::min(setCookies.find('\n', start), setCookies.size());
+        head += "Set-Cookie: " + setCookies.substr(start, end - start) + "\r\n";
+        start = end + 1;
+    }
+    int64_t length = 0;
+    CKelString text;
+    REQUIRE(KelHttpParseHeaderText(CKelStringA(std::string_view(head + "\r\n")), "GET", answer.status, answer.reason,
+                                   answer.headers, length, text));
+}
+
+// What the jar keeps of an answer's Set-Cookie lines.
+Cookies Parse(const std::string& setCookies) {
+    CKelHttpTransaction answer;
+    SetCookies(answer, setCookies);
     CKelHttpFields jar;
     bool changed = false;
-    KelHttpParseSetCookie(CKelStringA(std::string_view(text)), jar, changed);
+    KelHttpParseSetCookie(answer.GetHeader("set-cookie"), jar, changed);
     Cookies cookies;
     for (const auto& cookie : jar)
         cookies[cookie.key.GetString()] = cookie.value.GetString();
+    return cookies;
+}
+
+// The pairs of a Cookie line, "a=1; b=2".
+Cookies PairsOf(const std::string& line) {
+    Cookies cookies;
+    for (size_t start = 0; start < line.size();) {
+        const size_t end = std::min(line.find("; ", start), line.size());
+        const std::string pair = line.substr(start, end - start);
+        cookies[pair.substr(0, pair.find('='))] = pair.substr(std::min(pair.find('='), pair.size() - 1) + 1);
+        start = end + 2;
+    }
     return cookies;
 }
 
@@ -51,7 +81,7 @@ std::string SentBy(const char* host, bool tls) {
     CKelStringA pairs;
     KelStripPrefixNoCaseA(line.TrimRight(), "Cookie: ", pairs);
     std::string sorted;
-    for (const auto& [name, value] : Parse(pairs.GetString()))
+    for (const auto& [name, value] : PairsOf(pairs.GetString()))
         sorted += (sorted.empty() ? "" : "; ") + name + "=" + value;
     return sorted;
 }
@@ -68,16 +98,19 @@ std::string CookieSentTo(const std::string& url, const std::string& setCookie = 
 
 }  // namespace
 
-TEST_CASE("a Set-Cookie text gives its pairs, and none of its attributes") {
+TEST_CASE("each Set-Cookie line gives its first pair, and the rest are that cookie's attributes") {
     const struct {
-        const char* text;
+        const char* text;  // a Set-Cookie line of the answer for each line
         Cookies cookies;
     } cases[] = {
         {"a=1; Path=/; EXPIRES=Sun, 06 Nov 1994 08:49:37 GMT; secure; SameSite=Lax; HttpOnly", {{"a", "1"}}},
-        {"a=YQ==; A=\"x y\" ; b=", {{"a", "YQ=="}, {"A", "\"x y\" "}, {"b", ""}}},
-        {"a; b=; c=3; d", {{"a", ""}, {"b", ""}, {"c", "3"}}},
+        {"sid=1; Port=\"443\"; Foo=bar; CommentURL=x; Fresh; Secure", {{"sid", "1"}}},
+        {"a=YQ==\nA=\"x y\" ; Path=/\nb=", {{"a", "YQ=="}, {"A", "\"x y\" "}, {"b", ""}}},
+        {"a; b=; c=3; d", {{"a", ""}}},
+        {"a\nb=2; Max-Age=0\nc", {{"b", "2"}}},
         {"a=1; Path =/; Secure ;HttpOnly\t", {{"a", "1"}}},
-        {";; =x; a=1; a=2", {{"a", "2"}}},
+        {"a=1; a=2; b=3\na=4", {{"a", "4"}}},
+        {";; =x; a=1\nPath=/; b=1\n\nc=3", {{"c", "3"}}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -95,7 +128,7 @@ TEST_CASE("cookies follow a redirect within a server, and do not follow one out 
                    : Answer("302 Found", "Location: " + other.Url() + "\r\n");
     });
     REQUIRE(CallWithCookies(server.Url("/first")) == "ok");
-    CHECK(Parse(server.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
+    CHECK(PairsOf(server.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
     CHECK(other.Requests().at(0).Header("Cookie") == "");
 
     REQUIRE(HttpCall(server.Url("/first")).Perform() == "ok");
@@ -120,12 +153,15 @@ TEST_CASE("a redirect to another port of the host neither forgets nor overwrites
     REQUIRE(CallWithCookies(server.Url()) == "ok");
     REQUIRE(CallWithCookies(other.Url()) == "ok");
     CHECK(other.Requests().at(0).Header("Cookie") == "a=1");
-    CHECK(Parse(other.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
+    CHECK(PairsOf(other.Requests().at(1).Header("Cookie")) == Cookies{{"a", "1"}, {"b", "2"}});
 }
 
 TEST_CASE("a cookie that a server under TLS marks Secure goes out under TLS only, in this call and in later ones") {
     const std::string secure = "https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
     const std::string plain = "http://localhost:" + std::to_string(PeerPort("APACHE_PORT"));
+    // Another host, whose site key and so whose files are localhost's.
+    const std::string otherSecure = "https://127.0.0.1:" + std::to_string(PeerPort("APACHE_TLS_PORT"));
+    const std::string otherPlain = "http://127.0.0.1:" + std::to_string(PeerPort("APACHE_PORT"));
     const struct {
         std::string url;
         std::string cookie;
@@ -137,6 +173,10 @@ TEST_CASE("a cookie that a server under TLS marks Secure goes out under TLS only
         {secure + "/redirect/302?" + plain + "/echo", "sid=S3cret; Secure; Path=/", "", "", "sid=S3cret"},
         {secure + "/redirect/302?" + secure + "/echo", "sid=S3cret; Path=/; secure", "sid=S3cret", "", "sid=S3cret"},
         {secure + "/echo", "sid=open; Path=/", "", "sid=open", "sid=open"},
+        {secure + "/echo", "sid=S3cret; Port=\"443\"; Secure", "", "", "sid=S3cret"},
+        // Out of TLS the site's file is not read in the call, and under TLS on another host it is.
+        {secure + "/redirect/302?" + otherPlain + "/echo", "sid=open; Path=/", "", "sid=open", "sid=open"},
+        {secure + "/redirect/302?" + otherSecure + "/echo", "sid=S3cret; Secure", "sid=S3cret", "", "sid=S3cret"},
     };
     for (const auto& c : cases) {
         CAPTURE(c.url);
@@ -152,20 +192,24 @@ TEST_CASE(
     "a cookie keeps the Secure attribute of its last answer, and a plain answer can neither set nor replace one") {
     const struct {
         const char* earlierFile;  // as the site's one file was written before Secure cookies had their own
-        std::vector<std::pair<bool, const char*>> answers;  // under TLS, and the Set-Cookie text; a call for each
-        std::string sent;                                   // by name
+        // Under TLS or not, and a Set-Cookie line for each line of the text; a call for each.
+        std::vector<std::pair<bool, const char*>> answers;
+        std::string sent;  // by name
         std::string sentUnderTls;
     } cases[] = {
         {"", {{true, "sid=1; Secure; Path=/"}}, "", "sid=1"},
-        {"", {{true, "a=1; Path=/; sid=1; SECURE; b=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
+        {"", {{true, "a=1; Path=/\nsid=1; SECURE\nb=2"}}, "a=1; b=2", "a=1; b=2; sid=1"},
         {"", {{true, "sid=1;\tsecure\t; Path=/"}}, "", "sid=1"},
         {"", {{true, "sid=1; Priority=High; Partitioned; Secure"}}, "", "sid=1"},
-        // A name without a value may be an attribute that is not known here, which is no cookie's end.
-        {"", {{true, "sid=1; Fresh; Secure"}}, "", "Fresh=; sid=1"},
+        // An attribute that is not known here, with a value or without, is no cookie's end.
+        {"", {{true, "sid=1; Fresh; Secure"}}, "", "sid=1"},
+        {"", {{true, "sid=1; Port=\"443\"; Secure"}}, "", "sid=1"},
+        {"", {{true, "sid=1; Foo=bar; Secure\na=1; CommentURL=x"}}, "a=1", "a=1; sid=1"},
         {"", {{true, "sid=1; Secure"}, {true, "sid=2"}}, "sid=2", "sid=2"},
         {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
-        {"", {{true, "sid=1; Secure"}, {false, "sid=x; a=1"}}, "a=1; sid=x", "a=1; sid=1"},
-        {"", {{false, "sid=1; Secure; a=1"}}, "a=1", "a=1"},
+        {"", {{true, "sid=1; Secure"}, {false, "sid=x\na=1"}}, "a=1; sid=x", "a=1; sid=1"},
+        {"", {{false, "sid=1; Secure\na=1"}}, "a=1", "a=1"},
+        {"", {{false, "sid=1; Secure; a=1\nb=2"}}, "b=2", "b=2"},
         {"sid=0; a=1", {{true, "sid=1; Secure"}}, "a=1", "a=1; sid=1"},
         {"sid=0; a=1", {{true, "sid=0; Secure"}}, "a=1", "a=1; sid=0"},
         {"sid=0; a=1", {}, "a=1; sid=0", "a=1; sid=0"},
@@ -181,7 +225,7 @@ TEST_CASE(
             CKelStringA line;
             connection.AddCookieLine(line);
             CKelHttpTransaction response;
-            response.headers.SetAt("set-cookie", setCookie);
+            SetCookies(response, setCookie);
             KelResult code = KelResult::Ok;
             CKelString text;
             REQUIRE(connection.TakeCookies(response, code, text));
@@ -210,8 +254,8 @@ TEST_CASE(
     const CookieFolder folder;
     folder.Write(L"sub\\keep", "");
     // Each is the key of a site, or the key that its neighbours would share.
-    const wchar_t* const keys[] = {L"shop.co.uk", L"com",      L".co.uk",   L"ltd.uk",   L"wwwevil.com",
-                                   L"www.co.uk",  L"com0.net", L"lpt0.org", L"web1.net", L"com10.net"};
+    const wchar_t* const keys[] = {L"shop.co.uk", L"com",      L".co.uk",   L"ltd.uk",    L"wwwevil.com", L"www.co.uk",
+                                   L"com0.net",   L"lpt0.org", L"web1.net", L"com10.net", L"com11.net"};
     for (const wchar_t* key : keys)
         folder.Write(key + std::wstring(L".txt"), "a=1");
     const struct {
@@ -244,6 +288,7 @@ TEST_CASE(
         {"lpt0.org", L"lpt0.org"},
         {"web1.net", L"web1.net"},
         {"com10.net", L"com10.net"},
+        {"com11.net", L"com11.net"},
     };
     const auto files = [&folder] {
         return std::ranges::count_if(std::filesystem::recursive_directory_iterator(folder.Path()),

@@ -194,7 +194,8 @@ TEST_CASE_FIXTURE(Client,
 // Under TLS 1.3 the server misses or refuses the certificate only after the client's handshake is over.
 TEST_CASE_FIXTURE(
     Client,
-    "a server that wants a client certificate gets it from the file, and one that misses or refuses it says so") {
+    "a server that wants a client certificate gets it from the file, and one that misses or refuses it says so, "
+    "as a send after it does") {
     const struct {
         const char* certificate;
         const wchar_t* outcome;  // in which "PORT" stands for the server's
@@ -212,6 +213,11 @@ TEST_CASE_FIXTURE(
         CKelString outcome = c.outcome;
         outcome.Replace(L"PORT", KelFormat(L"%d", PeerPort("APACHE_CLIENT_PORT")));
         CHECK(Outcome() == outcome);
+        // TLS has ended the connection, and the socket has no error to tell.
+        CHECK_FALSE(socket.Send("a", 1, code, text));
+        CHECK(Outcome() == KelFormat(L"3 [sending data localhost:%d]: server closed connection when we were writing to "
+                                     L"it: error:00000000:lib(0)::reason(0)[0]",
+                                     PeerPort("APACHE_CLIENT_PORT")));
     }
 
     socket.SetClientCertificateFile(PeerText("CLIENT_CERTIFICATE"));

@@ -12,9 +12,9 @@ from peers import Authority, run_test
 LOGIN_HOST = "login.tarnwick.invalid"
 SECOND_LOGIN_HOST = "login2.tarnwick.invalid"
 TICKET = "from-PP='t=1234567890&p=abc'"
-# The sign-in echoes wp, whose DEL it must escape as it does every control character.
-CHALLENGE = 'Passport1.4 lc=1033,id=507,ru="http://site/a,pwd=x",ct=42,rver=4.0,wp="\x7f"'
-SIGN_IN = {"pwd": "pa ss,%41", "OrgVerb": "GET", "ct": "42", "rver": "4.0", "wp": "\x7f", "id": "507",
+# The sign-in echoes wp, whose control characters it must escape, the tab and DEL among them.
+CHALLENGE = 'Passport1.4 lc=1033,id=507,ru="http://site/a,pwd=x",ct=42,rver=4.0,wp="\x01\t\x7f"'
+SIGN_IN = {"pwd": "pa ss,%41", "OrgVerb": "GET", "ct": "42", "rver": "4.0", "wp": "\x01\t\x7f", "id": "507",
            "ru": "http://site/a,pwd=x", "lc": "1033"}
 ANSWERS = {"j\u00f6 n": f"Passport1.4 da-status=success,{TICKET}", "short": "from-PP='t=1'", "none": "da-status=failed"}
 
@@ -55,14 +55,16 @@ class Everyone(http.server.BaseHTTPRequestHandler):
         self.answer(200, [("PassportURLs", f"DARealm=Test,DALogin={LOGIN_HOST}/login.srf{rest}")])
 
     def login_server(self):
-        pairs = [field.split("=", 1) for field in self.headers["Authorization"].removeprefix("Passport1.4 ").split(",")]
+        line = self.headers["Authorization"]
+        pairs = [field.split("=", 1) for field in line.removeprefix("Passport1.4 ").split(",")]
         fields = {name: urllib.parse.unquote(value) for name, value in pairs}
         user, url = fields.pop("sign-in"), fields.pop("OrgUrl")
         if user == "looping":
             self.answer(302, [("WWW-Authenticate", CHALLENGE)])
         elif self.tunnel == LOGIN_HOST and url == "http://site.invalid/b":
             self.answer(302, [("Location", f"https://{SECOND_LOGIN_HOST}/login.srf")])
-        elif self.path == "/login.srf" and fields == SIGN_IN and url.startswith("http://site.invalid/"):
+        elif (self.path == "/login.srf" and fields == SIGN_IN and url.startswith("http://site.invalid/") and
+              not any(c < " " or c == "\x7f" for c in line)):
             self.answer(200, [("Authentication-Info", ANSWERS[user])])
         else:
             self.answer(400)
