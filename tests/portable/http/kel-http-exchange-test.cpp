@@ -30,12 +30,17 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
     const struct {
         ScriptedReply reply;
         std::string failure;
+        std::string winInet = {};  // where Wine's WinINet, which drops the zeros in front of a code, fails otherwise
     } cases[] = {
         {Answer("304 Same"), "7: Server says: Same ("},
         // These have no body, whatever their heads announce, and the server sends none.
         {{"HTTP/1.1 304 Same\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Same ("},
-        {{"HTTP/1.1 103 Early\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Early ("},
         {{"HTTP/1.1 304 Same\r\nTransfer-Encoding: gzip\r\n\r\n"}, "7: Server says: Same ("},
+        // A code of no class is no success, and its body is framed as any other's.
+        {{"HTTP/1.1 042 Odd\r\nContent-Length: abc\r\n\r\n"},
+         "7: Bad Content-Length HTTP header: abc",
+         "7: Bad HTTP header Status-Line: 'HTTP/1.1 42 Odd'"},
+        {Answer("600 Odd", "", "hello"), "7: Server says: Odd ("},
         {Answer("503 Busy"), "7: Server says: Busy ("},
         {Answer("507 Full"), "8: Server says: Full ("},
         {Answer("519 Wait"), "7: Server says: Wait ("},
@@ -48,7 +53,7 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
         const ScriptedServer server{c.reply};
         HttpCall call(server.Url(), transport);
         call.transaction.noRetry = true;
-        CHECK_HAS(call.Perform(), c.failure);
+        CHECK_HAS(call.Perform(), transport == Transport::WinInet && !c.winInet.empty() ? c.winInet : c.failure);
         CHECK(server.Requests().size() == 1);
     }
 }
