@@ -255,6 +255,31 @@ TEST_CASE("a final answer to a held-back body ends the connection before the nex
     CHECK(server.Requests().at(1).connection == 1);
 }
 
+// The server keeps the connection open, and would answer the next request on it.
+TEST_CASE("an answer that closes its connection is the last on it, and one that keeps it is not") {
+    const Transport transport = EachTransport();
+    const struct {
+        const char* line;
+        int connection;  // of the request that follows
+    } cases[] = {
+        {"Connection: close", 1},
+        {"Connection: CLOSE", 1},
+        {"Proxy-Connection: close", 1},
+        {"Connection: keep-alive", 0},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.line));
+        const ScriptedServer server([&server, &c](const ScriptedRequest& request) {
+            const std::string lines = "Location: " + server.Url("/next") + "\r\n" + c.line + "\r\n";
+            return request.Line() == "GET / HTTP/1.1" ? Answer("302 Found", lines) : kHello;
+        });
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform() == "ok");
+        REQUIRE(server.Requests().size() == 2);
+        CHECK(server.Requests().at(1).connection == c.connection);
+    }
+}
+
 TEST_CASE("what an answer holds beyond its end is dropped before the next request") {
     const ScriptedServer server([&server](const ScriptedRequest& request) {
         if (request.Line() != "GET / HTTP/1.1")
