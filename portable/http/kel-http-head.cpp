@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int32_t kLineLimit = 8190;
+constexpr size_t kStatusDigits = 3;
 constexpr char kBlanks[] = " \t";
 
 bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason) {
@@ -19,8 +20,12 @@ bool ParseStatusLine(std::string_view line, int32_t& status, CKelStringA& reason
     if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] != ' ')
         return false;
     line.remove_prefix(2);
+    std::string_view code = line.substr(0, kStatusDigits);
+    line.remove_prefix(code.size());
     uint64_t number = 0;
-    if (!KelHttpTakeNumber(line, 10, INT32_MAX, number) || !(line.empty() || line.front() == ' '))
+    // The client keeps the status 0 for an answer that never came.
+    if (code.size() != kStatusDigits || !KelHttpTakeNumber(code, 10, INT32_MAX, number) || !code.empty() ||
+        number == kKelHttpNoStatus || !(line.empty() || line.front() == ' '))
         return false;
     status = static_cast<int32_t>(number);
     reason = CKelStringA(line).Mid(1);
@@ -93,7 +98,7 @@ private:
         if (!ParseStatusLine(line, status, *m_answer.reason))
             return KelFail(text, KelFormat(L"Bad HTTP header Status-Line: '%S'", m_firstLine.GetString()));
         m_opensTunnel = *m_answer.method == "CONNECT" && status >= kKelHttpOk && status < kKelHttpMultipleChoices;
-        m_framesBody = !m_opensTunnel && !KelHttpStatusHasNoBody(status);
+        m_framesBody = !m_opensTunnel && !KelHttpAnswerHasNoBody(*m_answer.method, status);
         if (!m_framesBody)
             m_bodyLength = 0;
         return true;

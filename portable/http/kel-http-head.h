@@ -24,10 +24,10 @@ constexpr int32_t kKelHttpHeadLimit = 256 << 10;
 // the map.
 [[nodiscard]] bool KelHttpReceiveHeader(CKelSocket& socket, int64_t& bodyLength, CKelHttpFields& headers,
                                         CKelStringA& firstLine, bool& close, KelResult& code, CKelString& text);
-// The status line, "HTTP/1.x", blank, code, and a blank before any reason, is refused as soon as it ends. An answer to
-// `method` that has no body, a 1xx, 204 or 304 or a 2xx to CONNECT, has the length 0 whatever its head announces, and
-// no line of its head that would frame a body is read; after a 2xx to CONNECT the connection is the tunnel, whatever
-// its head says of it.
+// The status line, "HTTP/1.x", blank, a code of three digits but "000", and a blank before any reason, is refused as
+// soon as it ends. An answer to `method` that has no body, one to HEAD, a 1xx, 204 or 304 or a 2xx to CONNECT, has the
+// length 0 whatever its head announces, and no line of its head that would frame a body is read; after a 2xx to
+// CONNECT the connection is the tunnel, whatever its head says of it.
 [[nodiscard]] bool KelHttpReceiveResponseHead(CKelSocket& socket, const CKelStringA& method, int64_t& bodyLength,
                                               CKelHttpFields& headers, int32_t& status, CKelStringA& reason,
                                               bool& close, KelResult& code, CKelString& text);

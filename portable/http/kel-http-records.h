@@ -22,6 +22,7 @@ CKelStringA KelHttpLengthText(int64_t length);
 enum KelHttpStatus : int32_t {
     kKelHttpNoStatus = 0,
     kKelHttpContinue = 100,
+    kKelHttpSwitchingProtocols = 101,
     kKelHttpOk = 200,
     kKelHttpNoContent = 204,
     kKelHttpMultipleChoices = 300,
@@ -43,6 +44,17 @@ enum KelHttpStatus : int32_t {
 constexpr bool KelHttpStatusHasNoBody(int32_t status) {
     return (status < kKelHttpOk && (status == kKelHttpNoStatus || status >= kKelHttpContinue)) ||
            status == kKelHttpNoContent || status == kKelHttpNotModified;
+}
+
+// Nor has an answer to HEAD.
+inline bool KelHttpAnswerHasNoBody(const CKelStringA& method, int32_t status) {
+    return method == "HEAD" || KelHttpStatusHasNoBody(status);
+}
+
+// An interim answer says nothing of the request's outcome, and the final one follows it. A 101 hands the connection to
+// another protocol, and is final.
+constexpr bool KelHttpIsInterim(int32_t status) {
+    return status >= kKelHttpContinue && status < kKelHttpOk && status != kKelHttpSwitchingProtocols;
 }
 
 struct CKelHttpRequestOptions {

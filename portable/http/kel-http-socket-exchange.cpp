@@ -112,10 +112,11 @@ bool CKelHttpSocketExchange::ReceiveFinalHead() {
     for (int interim = 0; interim <= kMostInterimAnswers; ++interim) {
         if (!ReceiveHead())
             return false;
-        if (m_transaction.status != kKelHttpContinue)
+        if (!KelHttpIsInterim(m_transaction.status))
             return true;
-        // An answer that came with the 100 was made without the body, and its server may take no more.
-        if (m_connection.socket.HasUnread())
+        // Only a 100 asks for the body. An answer that came with it was made without the body, and its server may take
+        // no more.
+        if (m_transaction.status != kKelHttpContinue || m_connection.socket.HasUnread())
             continue;
         if (std::exchange(m_bodyHeldBack, false) && !SendBody())
             return false;

@@ -62,7 +62,7 @@ bool CKelHttpWinInetExchange::ReadFraming() {
         !KelHttpParseHeaderText(CKelStringA(value), m_method, status, reason, m_transaction.headers, length, error))
         return KelFail(m_code, m_text, KelResult::Protocol, error);
     // An answer that cannot have a body has nothing to frame, and its body is not read.
-    if (status != kKelHttpNoStatus && KelHttpStatusHasNoBody(status))
+    if (status != kKelHttpNoStatus && KelHttpAnswerHasNoBody(m_method, status))
         return true;
     // Chunks overrule a length. WinINet decodes them only when it reads the value as "chunked": not, for one, with a
     // tab beside the value, nor beside the name, which it then takes for another header's.
@@ -85,6 +85,10 @@ bool CKelHttpWinInetExchange::ReadHead() {
     // has not answered: the failure tells more.
     const bool tunnelOnly = m_sendError != ERROR_SUCCESS && status >= kKelHttpOk && status < kKelHttpMultipleChoices;
     if (!answered || tunnelOnly) {
+        // WinINet drops a status line in which it finds no code, and hands on the lines after it.
+        if (!tunnelOnly && HdrQueryString(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, value, error) &&
+            !value.Trim().IsEmpty())
+            return KelFail(m_code, m_text, KelResult::Protocol, L"Bad HTTP header Status-Line without a code");
         // WinINet may take a hang-up for a completed send, and then has nothing to say of it.
         if (m_verdict.IsEmpty())
             m_verdict =

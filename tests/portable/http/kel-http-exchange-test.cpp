@@ -30,12 +30,17 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
     const struct {
         ScriptedReply reply;
         std::string failure;
+        std::string winInet = {};  // where Wine's WinINet, which drops the zeros in front of a code, fails otherwise
     } cases[] = {
         {Answer("304 Same"), "7: Server says: Same ("},
         // These have no body, whatever their heads announce, and the server sends none.
         {{"HTTP/1.1 304 Same\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Same ("},
-        {{"HTTP/1.1 103 Early\r\nContent-Length: 5\r\n\r\n"}, "7: Server says: Early ("},
         {{"HTTP/1.1 304 Same\r\nTransfer-Encoding: gzip\r\n\r\n"}, "7: Server says: Same ("},
+        // A code of no class is no success, and its body is framed as any other's.
+        {{"HTTP/1.1 042 Odd\r\nContent-Length: abc\r\n\r\n"},
+         "7: Bad Content-Length HTTP header: abc",
+         "7: Bad HTTP header Status-Line: 'HTTP/1.1 42 Odd'"},
+        {Answer("600 Odd", "", "hello"), "7: Server says: Odd ("},
         {Answer("503 Busy"), "7: Server says: Busy ("},
         {Answer("507 Full"), "8: Server says: Full ("},
         {Answer("519 Wait"), "7: Server says: Wait ("},
@@ -48,7 +53,7 @@ TEST_CASE("a status that is no success fails with its code, or with the verdict 
         const ScriptedServer server{c.reply};
         HttpCall call(server.Url(), transport);
         call.transaction.noRetry = true;
-        CHECK_HAS(call.Perform(), c.failure);
+        CHECK_HAS(call.Perform(), transport == Transport::WinInet && !c.winInet.empty() ? c.winInet : c.failure);
         CHECK(server.Requests().size() == 1);
     }
 }
@@ -248,6 +253,31 @@ TEST_CASE("a final answer to a held-back body ends the connection before the nex
     call.transaction.requestBody = CKelStringA(std::string_view(Pattern(65536)));
     CHECK(call.Perform("POST") == "ok");
     CHECK(server.Requests().at(1).connection == 1);
+}
+
+// The server keeps the connection open, and would answer the next request on it.
+TEST_CASE("an answer that closes its connection is the last on it, and one that keeps it is not") {
+    const Transport transport = EachTransport();
+    const struct {
+        const char* line;
+        int connection;  // of the request that follows
+    } cases[] = {
+        {"Connection: close", 1},
+        {"Connection: CLOSE", 1},
+        {"Proxy-Connection: close", 1},
+        {"Connection: keep-alive", 0},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.line));
+        const ScriptedServer server([&server, &c](const ScriptedRequest& request) {
+            const std::string lines = "Location: " + server.Url("/next") + "\r\n" + c.line + "\r\n";
+            return request.Line() == "GET / HTTP/1.1" ? Answer("302 Found", lines) : kHello;
+        });
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform() == "ok");
+        REQUIRE(server.Requests().size() == 2);
+        CHECK(server.Requests().at(1).connection == c.connection);
+    }
 }
 
 TEST_CASE("what an answer holds beyond its end is dropped before the next request") {

@@ -134,6 +134,8 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason,
          "7: HTTP header is longer than " + std::to_string(kKelHttpHeadLimit) + " bytes"},
         {{.block = "HTTP/1.1 100 Continue\r\n\r\n", .repeats = ScriptedReply::kForever},
          "7: More than 100 interim HTTP answers"},
+        {{.block = "HTTP/1.1 103 Early Hints\r\n\r\n", .repeats = ScriptedReply::kForever},
+         "7: More than 100 interim HTTP answers"},
     };
     for (const Case& c : cases) {
         const ScriptedServer server{c.reply};
@@ -143,15 +145,93 @@ TEST_CASE("a malformed, cut or endless response head is refused with its reason,
     }
 }
 
-// WinINet takes any version, but hands it on in the head's first line. Without "HTTP" in front, it takes the answer
-// for one without a head, and then shows no sign of it.
-TEST_CASE("a status line of another protocol or version is refused on both transports") {
+// WinINet takes any version, but hands it on in the head's first line, which it writes again from the code that it
+// reads there. Without "HTTP" in front, it takes the answer for one without a head, and then shows no sign of it.
+TEST_CASE(
+    "a status line of another protocol or version, or whose code is not three digits, is refused on both transports") {
     const Transport transport = EachTransport();
-    for (const std::string line :
-         {"HTTP/2 200 OK", "HTTP/2.0 200 OK", "HTTPS/1.1 200 OK", "HTTP 200 OK", "HTTP/1.10 200 OK"}) {
-        const ScriptedServer server{Held(line + "\r\nContent-Length: 5\r\n\r\nhello")};
-        CHECK(HttpCall(server.Url(), transport).Perform() == "7: Bad HTTP header Status-Line: '" + line + "'");
-        CHECK(server.HangUps() == 1);
+    const std::string noCode = "7: Bad HTTP header Status-Line without a code";
+    const std::string noAnswer = "3: No answer from 127.0.0.1:PORT";
+    const struct {
+        std::string line;
+        std::string winInet = {};  // the outcome over Wine's WinINet, where it differs
+    } cases[] = {
+        {"HTTP/2 200 OK"},
+        {"HTTP/2.0 200 OK"},
+        {"HTTPS/1.1 200 OK"},
+        {"HTTP 200 OK"},
+        {"HTTP/1.10 200 OK"},
+        {"HTTP/1.a 200 OK"},
+        {"HTTP/1.1x200 OK", noCode},
+        {"HTTP/1.", noAnswer},
+        {"HTTP/1.1", noAnswer},
+        {"HTTP/1.1 ", noCode},
+        {"HTTP/1.1 000", noCode},
+        {"HTTP/1.1 000 None", noCode},
+        {"HTTP/1.1 20", "7: Bad HTTP header Status-Line: 'HTTP/1.1 20 '"},
+        {"HTTP/1.1 20 OK"},
+        {"HTTP/1.1 42 Odd"},
+        {"HTTP/1.1 0204 No Content", "ok"},
+        {"HTTP/1.1 2000 OK"},
+        {"HTTP/1.1 2147483647 OK"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.line);
+        const ScriptedServer server{Held(c.line + "\r\nContent-Length: 5\r\n\r\nhello")};
+        HttpCall call(server.Url(), transport);
+        std::string expected = "7: Bad HTTP header Status-Line: '" + c.line + "'";
+        if (transport == Transport::WinInet && !c.winInet.empty())
+            expected = c.winInet;
+        if (const size_t at = expected.find("PORT"); at != expected.npos)
+            expected.replace(at, 4, std::to_string(server.Port()));
+        CHECK(call.Perform() == expected);
+        CHECK(call.Body() == "");
+        // Wine's WinINet may keep a connection whose answer it takes for whole, after the request has ended.
+        if (transport == Transport::Socket)
+            CHECK(server.HangUps() == 1);
+    }
+}
+
+// Wine's WinINet skips a 100 alone, and takes any other interim answer for the final one.
+TEST_CASE("every interim answer is skipped, asked for or not, and its framing is not read; a 101 is final") {
+    const Transport transport = EachTransport();
+    const std::string hello = Answer("200 OK", "", "hello").bytes;
+    const struct {
+        std::string interim;
+        std::string socket;
+        std::string winInet;
+    } cases[] = {
+        {"HTTP/1.1 100 Continue\r\n\r\n", "ok", "ok"},
+        {"HTTP/1.1 102 Processing\r\n\r\n", "ok", "7: Server says: Processing (code 102)"},
+        {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\nContent-Length: 5\r\n\r\n"
+         "HTTP/1.1 199 Odd\r\nTransfer-Encoding: gzip\r\n\r\n",
+         "ok", "7: Server says: Early Hints (code 103)"},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\n",
+         "7: Server says: Switching Protocols (status code 101)", "7: Server says: Switching Protocols (code 101)"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.interim);
+        const ScriptedServer server{{c.interim + hello}};
+        HttpCall call(server.Url(), transport);
+        const std::string result = call.Perform();
+        CHECK(result == (transport == Transport::Socket ? c.socket : c.winInet));
+        CHECK(call.Body() == (result == "ok" ? "hello" : ""));
+        if (result == "ok")
+            CHECK(call.Header("link") == "");
+    }
+}
+
+TEST_CASE("an answer to HEAD has no body, whatever its head announces, on both transports") {
+    const Transport transport = EachTransport();
+    for (const std::string framing : {"Content-Length: abc", "Content-Length: 5", "Transfer-Encoding: chunked",
+                                      "Transfer-Encoding: gzip, chunked", "Content-Length: 5\r\nContent-Length: 6"}) {
+        CAPTURE(framing);
+        const ScriptedServer server{{"HTTP/1.1 200 OK\r\nX-A: 1\r\n" + framing + "\r\n\r\n"}};
+        HttpCall call(server.Url(), transport);
+        CHECK(call.Perform("HEAD") == "ok");
+        CHECK(call.Header("x-a") == "1");
+        CHECK(call.Body() == "");
+        CHECK(call.transaction.body.length == 0);
     }
 }
 
