@@ -233,10 +233,11 @@ bool TwDispatchCtypesCommand(int argc, Value* argv, Value* result) {
         TwValueClear(*result);
         return true;
     }
-    Demand(argv && argc > 0, kNoArguments);
-    Demand(argv[0].szValue != nullptr, kNoCommandName);
+    // A malformed call gives back what its result held all the same.
     if (result)
         TwValueClear(*result);
+    Demand(argv && argc > 0, kNoArguments);
+    Demand(argv[0].szValue != nullptr, kNoCommandName);
     const Command& command = FindCommand(argv[0].szValue);
 
     const auto run = [&] { return Run(command, {argc, argv, result, g_pProxy}); };

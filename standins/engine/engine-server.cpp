@@ -1,4 +1,6 @@
 // The stand-in engine as a COM server: its class factory, its anchor and its engine object.
+#include <map>
+
 #include "standins/engine/engine-support.h"
 
 namespace {
@@ -38,13 +40,19 @@ public:
         return Step(L"engine: OnUIEvent " + std::wstring(name) + L" from " + from + (window ? L" in a window" : L""));
     }
 
+    // A property that was never set answers "value of" and its name.
     STDMETHODIMP GetProp(const wchar_t* name, BSTR* value) override {
-        *value = SysAllocString((L"value of " + std::wstring(name)).c_str());
+        const auto held = m_properties.find(name);
+        *value = SysAllocString(held != m_properties.end() ? held->second.c_str()
+                                                           : (L"value of " + std::wstring(name)).c_str());
         return Step(L"engine: GetProp " + std::wstring(name));
     }
 
     STDMETHODIMP SetProp(const wchar_t* name, const wchar_t* value) override {
-        return Step(L"engine: SetProp " + std::wstring(name) + L"=" + value);
+        const HRESULT result = Step(L"engine: SetProp " + std::wstring(name) + L"=" + value);
+        if (SUCCEEDED(result))
+            m_properties[name] = value;
+        return result;
     }
 
 protected:
@@ -52,6 +60,8 @@ protected:
 
 private:
     static constexpr const wchar_t* kToolbar[] = {L"Logins", L"Save"};
+
+    std::map<std::wstring, std::wstring> m_properties;
 };
 
 const struct EngineClass {

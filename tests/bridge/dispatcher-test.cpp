@@ -1,4 +1,6 @@
 // Malformed calls of `tw`. They are tested here, in place of the built DLL, whose hook would open a crash report.
+#include <optional>
+
 #include "bridge/tw-exports.h"
 #include "bridge/tw-firefox-proxy.h"
 #include "standins/browser/browser.h"
@@ -33,13 +35,21 @@ constexpr wchar_t kCapitalHi[] = L"Hi";
 
 }  // namespace
 
-TEST_CASE("a malformed call is one fatal assertion and false, and does nothing, whether or not the hook throws") {
+TEST_CASE(
+    "a malformed call is one fatal assertion and false, clears its result and does nothing, before and after "
+    "Initialize, whether or not the hook throws") {
     const TwJsFunction function = Answer<true, kHi>;
-    const struct {
+    struct Case {
         std::vector<Argument> command;
         bool withResult = true;
-    } cases[] = {
+        std::optional<int> argc = {};  // the command's size when not given
+        bool withArgv = true;
+    };
+    const std::vector<Case> always = {
         {{}, false},
+        {{L"Hi"}, true, -1},
+        {{}, true, 1, false},
+        {{}, false, 1, false},
         {{5}},
         {{L"hi", function, kProductVersionText}},
         {{L"Hi"}},
@@ -47,33 +57,39 @@ TEST_CASE("a malformed call is one fatal assertion and false, and does nothing, 
         {{L"Hi", Answer<true, kCapitalHi>, kProductVersionText}},
         {{L"Hi", Answer<true, nullptr>, kProductVersionText}},
         {{L"Initialize"}},
-        {{L"Uninitialize", 1}},
-        {{L"SetShowToolbar", function}},
-        {{L"SetShowToolbar", OfUnknownType()}},
-        {{L"AddBrowser", L"tab"}},
-        {{L"AddBrowser", L"tab", function, 1, 2}},
-        {{L"GetToolbarItemsCount"}, false},
+    };
+    // Without a proxy these return false, as every command but "Hi" and "Initialize" does.
+    const std::vector<Case> withProxy = {
+        {{L"Uninitialize", 1}},    {{L"SetShowToolbar", function}},           {{L"SetShowToolbar", OfUnknownType()}},
+        {{L"AddBrowser", L"tab"}}, {{L"AddBrowser", L"tab", function, 1, 2}}, {{L"GetToolbarItemsCount"}, false},
         {{L"free"}, false},
     };
-    const WithProxy proxy;
-    const LONG locks = g_nModuleLockCount;
-    for (const auto onFatal : {AssertRecorder::OnFatal::Return, AssertRecorder::OnFatal::Throw}) {
-        for (const auto& c : cases) {
-            CAPTURE(&c - cases);
-            AssertRecorder recorder(onFatal);
-            std::vector<Argument> command = c.command;
-            Value result = {};
-            CHECK_FALSE(tw(static_cast<int>(command.size()), command.data(), c.withResult ? &result : nullptr));
-            REQUIRE(recorder.reports.size() == 1);
-            CHECK(recorder.reports[0].fatal);
-            CHECK(result.nType == ValueType::Empty);
-            CHECK(g_pProxy->GetShowToolbar());
-            CHECK(g_nModuleLockCount == locks);
+    for (const bool initialized : {false, true}) {
+        std::optional<WithProxy> proxy;
+        std::vector<Case> cases = always;
+        if (initialized) {
+            proxy.emplace();
+            cases.insert(cases.end(), withProxy.begin(), withProxy.end());
+        }
+        const LONG locks = g_nModuleLockCount;
+        for (const auto onFatal : {AssertRecorder::OnFatal::Return, AssertRecorder::OnFatal::Throw}) {
+            for (const auto& c : cases) {
+                CAPTURE(initialized);
+                CAPTURE(&c - cases.data());
+                AssertRecorder recorder(onFatal);
+                std::vector<Argument> command = c.command;
+                Value result = Argument(3);
+                CHECK_FALSE(tw(c.argc.value_or(static_cast<int>(command.size())), c.withArgv ? command.data() : nullptr,
+                               c.withResult ? &result : nullptr));
+                REQUIRE(recorder.reports.size() == 1);
+                CHECK(recorder.reports[0].fatal);
+                CHECK(result.nType == (c.withResult ? ValueType::Empty : ValueType::Integer));
+                CHECK(bool(g_pProxy) == initialized);
+                CHECK((!initialized || g_pProxy->GetShowToolbar()));
+                CHECK(g_nModuleLockCount == locks);
+            }
         }
     }
-    const AssertRecorder recorder;
-    CHECK_FALSE(tw(1, nullptr, nullptr));
-    CHECK(recorder.reports.size() == 1);
 }
 
 TEST_CASE("only the add-on's own script errors, and type errors, are noted") {

@@ -34,6 +34,21 @@ TEST_CASE("without a proxy a command is false, whatever its arguments") {
     }
 }
 
+TEST_CASE("each Initialize tells the engine the external-attach flag, and a second one keeps the browsers") {
+    Browser browser;
+    const auto externalAttach = [&] { return browser.Send({L"GetProp", 0, L"external-attach"}).result; };
+    REQUIRE(browser.Send({L"Initialize", false}));
+    CHECK(externalAttach() == L"\"false\"");
+    REQUIRE(browser.Send({L"AddBrowser", L"tab", browser.Script(L"tab")}));
+    CHECK(browser.Send({L"Initialize", true}));
+    CHECK(externalAttach() == L"\"true\"");
+    CHECK(browser.Send({L"OnUIEvent", L"tab", L"click"}));
+    REQUIRE(browser.Send({L"Uninitialize"}));
+    REQUIRE(browser.Send({L"Initialize", 0}));
+    CHECK(externalAttach() == L"\"false\"");
+    CHECK_FALSE(browser.Send({L"OnUIEvent", L"tab", L"click"}));
+}
+
 TEST_CASE("each command gives its result and reaches the engine with its arguments") {
     const struct {
         std::vector<Argument> command;
