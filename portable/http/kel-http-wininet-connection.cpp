@@ -49,8 +49,9 @@ bool CKelHttpConnection::OpenWinInetSession(KelResult& code, CKelString& text) {
 
 bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text) {
     winInetHost = CKelString(current.host);
+    // Without the server's credentials, which each request gives where they may go (CKelHttpWinInetExchange).
     winInetConnection.Attach(InternetConnectW(winInetSession.Get(), winInetHost,
-                                              static_cast<INTERNET_PORT>(current.port), userName, password,
+                                              static_cast<INTERNET_PORT>(current.port), nullptr, nullptr,
                                               INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this)));
     if (!winInetConnection.IsValid()) {
         KelWinInetErrorText(code, text);

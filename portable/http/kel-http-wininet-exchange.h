@@ -30,8 +30,13 @@ private:
     Outcome ActOnStatus();
     Outcome ActOnFailedSend();
     Outcome GiveServerCredentials();
+    // On the connection handle, where Wine's WinINet answers a server's challenge with them.
+    bool SetServerCredentials();
     bool IsProxysAnswer() const;
+    // The proxy's answer to the CONNECT of a request for TLS: the server has not been reached.
+    bool IsTunnelsAnswer() const;
     Outcome GiveProxyCredentials();
+    bool SetProxyCredentials();
     bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
     Outcome OnRedirect();
     void TakeRedirectedMethod();

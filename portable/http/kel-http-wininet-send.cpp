@@ -18,6 +18,22 @@ void CloseStore(HCERTSTORE store) {
     CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG);
 }
 
+// Wine's WinINet answers a 407 with the proxy's credentials of its own accord, also a server's through the tunnel, over
+// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. A
+// name set empty would still be sent, as a colon alone; one set to nothing is none.
+void CALLBACK KeepProxyCredentialsOutOfTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+    if (status != INTERNET_STATUS_SENDING_REQUEST || !context)
+        return;
+    DWORD flags = 0;
+    DWORD size = sizeof(flags);
+    if (!InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) ||
+        !(flags & SECURITY_FLAG_SECURE))
+        return;
+    const CKelInternetHandle& connection = reinterpret_cast<CKelHttpConnection*>(context)->winInetConnection;
+    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
+    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
+}
+
 }  // namespace
 
 bool CKelHttpWinInetExchange::OpenRequest() {
@@ -34,6 +50,16 @@ bool CKelHttpWinInetExchange::OpenRequest() {
     if (!m_request.IsValid())
         return KelWinInetErrorText(m_code, m_text);
     m_viaProxy = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_REQUEST_FLAGS) & INTERNET_REQFLAG_VIA_PROXY) != 0;
+    // Wine's WinINet answers a 401 with the connection handle's credentials of its own accord, also the proxy's 401 to
+    // the CONNECT of a tunnel, which it opens itself. Through a tunnel they wait until the server asks through it.
+    const bool tunnel = m_viaProxy && m_connection.current.ssl;
+    if (!tunnel && !m_connection.userName.IsEmpty() && !SetServerCredentials())
+        return false;
+    if (tunnel && m_connection.gaveWinInetProxyCredentials) {
+        if (!SetProxyCredentials())
+            return false;
+        InternetSetStatusCallbackW(m_request.Get(), KeepProxyCredentialsOutOfTunnel);
+    }
 
     // Added here and not passed again with each send, so that no line goes out twice. Of a request for TLS, WinINet
     // itself chooses what goes into the request for the tunnel and what through it, so the caller's lines for the proxy

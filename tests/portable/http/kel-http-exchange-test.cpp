@@ -1,5 +1,5 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
-#include "tests/portable/http/http-call.h"
+#include "tests/portable/http/auth/auth-call.h"
 
 #include <set>
 
@@ -354,6 +354,53 @@ TEST_CASE("the caller's Proxy-Authorization line goes to a proxy that reads the 
         for (const std::string& line : reached)
             joined += line + "|";
         CHECK(joined == c.reached);
+    }
+}
+
+// Nothing listens at the target, so a call that went around the proxy fails there. Our own socket takes a 2xx for the
+// tunnel and begins its handshake there. The proxy's body, status and location must not become the call's, and neither
+// its 401 nor its redirect may have the user's password sent.
+TEST_CASE("an https call through a proxy takes none of the proxy's answers to CONNECT for the server's") {
+    const Transport transport = EachTransport();
+    const ScriptedServer chosen{kHello};
+    const std::string around = "3: [connecting 127.0.0.4:1]: ";
+    const std::string handshake = "3: cannot switch to SSL mode: ";
+    const struct {
+        ScriptedReply reply;
+        std::string socketFailure;
+    } cases[] = {
+        {Answer("201 Created", "", "from-proxy"), handshake},
+        {Answer("204 None"), handshake},
+        {RedirectTo(chosen.Url("/chosen-by-proxy")), around},
+        {RedirectTo(chosen.Url("/chosen-by-proxy"), "301 Moved"), around},
+        {Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n", "from-proxy"), around},
+        {Answer("403 No", "", "from-proxy"), around},
+        {Answer("502 No tunnel", "", "from-proxy"), around},
+    };
+    for (const auto& c : cases) {
+        const std::string status = c.reply.bytes.substr(9, c.reply.bytes.find('\r') - 9);
+        CAPTURE(status);
+        const ScriptedServer proxy{c.reply};
+        // A host of its own, since Wine's WinINet keeps the Basic credentials that it sends for the process.
+        AuthCall call("https://127.0.0.4:1/x", L"alice", L"secret");
+        call.options.useWinInet = transport == Transport::WinInet;
+        call.options.ioTimeOut = 1;
+        call.UseProxy(proxy.Port(), "", "");
+        const std::string reason = "Connect to Proxy: Server says: " + status.substr(4) + " (";
+        if (transport == Transport::WinInet) {
+            CHECK(call.Perform() == "7: " + reason + "code " + status.substr(0, 3) + ")");
+        } else {
+            CHECK_HAS(call.Perform(), c.socketFailure);
+            if (c.socketFailure == around)
+                CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: " + reason + "status code ");
+        }
+        CHECK(call.transaction.status == 0);
+        CHECK(call.Body() == "");
+        CHECK(chosen.Requests().empty());
+        CHECK(call.log.find("Supplied server authentication") == std::string::npos);
+        REQUIRE(proxy.Requests().size() == 1);
+        CHECK(proxy.Requests().at(0).Line() == "CONNECT 127.0.0.4:1 HTTP/1.1");
+        CHECK(proxy.Requests().at(0).Header("Authorization") == "");
     }
 }
 

@@ -15,6 +15,27 @@ void TrustRoot() {
 
 }  // namespace
 
+// First, since Wine's WinINet would send a request on the connection that an earlier one left to the server, past
+// any proxy.
+TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
+    TrustRoot();
+    for (const char* port : {"ASKING_PROXY_PORT", "PROXY_PORT"}) {
+        CAPTURE(std::string(port));
+        g_HttpProxySettings = {false,
+                               true,
+                               "127.0.0.1",
+                               static_cast<uint16_t>(PeerPort(port)),
+                               CKelStringA(PeerText("PEER_USER")),
+                               CKelStringA(PeerText("PEER_PASSWORD"))};
+        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
+                      Transport::WinInet);
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
+        CHECK(call.Header("x-got-proxy-authorization") == "");
+        g_HttpProxySettings = {};
+    }
+}
+
 TEST_CASE(
     "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
     TrustRoot();
@@ -38,17 +59,6 @@ TEST_CASE(
         CHECK(call.Header("x-uri") == "/echo?a=%26");
         CHECK(call.Header("x-got-authorization") == c.authorization);
     }
-}
-
-TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
-    TrustRoot();
-    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "pu", "PPASS"};
-    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
-                  Transport::WinInet);
-    call.options.useProxy = true;
-    CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
-    CHECK(call.Header("x-got-proxy-authorization") == "");
-    g_HttpProxySettings = {};
 }
 
 // Wine's WinINet keeps Basic credentials for the rest of the process, by the Host header, and sends them to that host
@@ -79,7 +89,7 @@ TEST_CASE(
     tunnelled.options.useWinInet = true;
     tunnelled.UseProxy(proxy.Port(), "", "");
     tunnelled.transaction.headerLines = "Cookie: a=1\r\nProxy-Authorization: Basic eA==\r\n";
-    CHECK(tunnelled.Perform() == "7: Server says: No (code 502)");
+    CHECK(tunnelled.Perform() == "7: Connect to Proxy: Server says: No (code 502)");
     REQUIRE(proxy.Requests().size() == 1);
     const ScriptedRequest connect = proxy.Requests().at(0);
     CHECK(connect.Line() == "CONNECT 127.0.0.3:" + std::to_string(server.Port()) + " HTTP/1.1");

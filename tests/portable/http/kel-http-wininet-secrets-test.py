@@ -1,4 +1,5 @@
-"""Apache with TLS, and tinyproxy before it, for kel-http-wininet-secrets-test.cpp.
+"""Apache with TLS, and tinyproxy before it, once open and once asking for Basic credentials, for
+kel-http-wininet-secrets-test.cpp.
 
 /ask-proxy answers 407 with a proxy's Basic challenge, as no sound server does, and names in X-Got-Proxy-Authorization
 what it was given; /echo/secure-cookie sets a Secure cookie.
@@ -26,5 +27,7 @@ Redirect 407 /ask-proxy
 </Location>
 """
 
-with Authority("Installed Root") as authority, Apache(authority, PAGES + ASK_PROXY) as apache, Tinyproxy() as proxy:
-    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root, "PROXY_PORT": proxy.port}))
+with (Authority("Installed Root") as authority, Apache(authority, PAGES + ASK_PROXY) as apache, Tinyproxy() as proxy,
+      Tinyproxy(basic=True) as asking):
+    sys.exit(run_test({**apache.environment(), "TRUSTED_ROOT": authority.root, "PROXY_PORT": proxy.port,
+                       "ASKING_PROXY_PORT": asking.port}))
