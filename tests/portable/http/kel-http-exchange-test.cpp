@@ -71,6 +71,19 @@ TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure th
     CHECK(call.transaction.status == 0);
 }
 
+// Wine's WinINet answers the 401 with the credentials itself, on the same request, and its send then fails for the
+// time-out with the status of that answer. Only a 2xx is a proxy's answer to CONNECT that stands for no answer.
+TEST_CASE("on WinINet, a send that fails after an answer that was no success fails with that answer's status") {
+    const ScriptedServer server{Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n"), {"", Then::StayOpen}};
+    AuthCall call(server.Url(), L"u", L"p");
+    call.options.useWinInet = true;
+    call.options.ioTimeOut = 1;
+    CHECK(call.Perform() == "7: Server says: Who (code 401)");
+    CHECK(call.transaction.status == 401);
+    REQUIRE(server.Requests().size() == 2);
+    CHECK(server.Requests().at(1).Header("Authorization") == "Basic dTpw");
+}
+
 // WinINet keeps a connection for the next call to the same server. Wine's sends the request again when that connection
 // ends without an answer. A reset fails the call, as a time-out would, when it comes while Wine waits for the answer;
 // one that Wine's server noticed before the wait began passes for an end. Which comes first is Wine's scheduling.
