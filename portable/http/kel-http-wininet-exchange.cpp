@@ -220,8 +220,12 @@ bool CKelHttpWinInetExchange::IsProxysAnswer() const {
     return m_viaProxy && !overTls;
 }
 
+bool CKelHttpWinInetExchange::ThroughTunnel() const {
+    return m_viaProxy && m_connection.current.ssl;
+}
+
 bool CKelHttpWinInetExchange::IsTunnelsAnswer() const {
-    return m_connection.current.ssl && IsProxysAnswer();
+    return ThroughTunnel() && IsProxysAnswer();
 }
 
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveProxyCredentials() {

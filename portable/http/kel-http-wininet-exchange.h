@@ -15,6 +15,7 @@ private:
     bool Send();
     bool SendOnce();
     bool SendFile();
+    bool SendFileAtOnce();
     bool SendMemory(const CKelStringA& body);
     bool BeginSend(int64_t length);
     bool EndSend();
@@ -32,6 +33,8 @@ private:
     Outcome GiveServerCredentials();
     // On the connection handle, where Wine's WinINet answers a server's challenge with them.
     bool SetServerCredentials();
+    // A request for TLS through a proxy, in a tunnel that WinINet opens itself.
+    bool ThroughTunnel() const;
     bool IsProxysAnswer() const;
     // The proxy's answer to the CONNECT of a request for TLS: the server has not been reached.
     bool IsTunnelsAnswer() const;

@@ -52,7 +52,7 @@ bool CKelHttpWinInetExchange::OpenRequest() {
     m_viaProxy = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_REQUEST_FLAGS) & INTERNET_REQFLAG_VIA_PROXY) != 0;
     // Wine's WinINet answers a 401 with the connection handle's credentials of its own accord, also the proxy's 401 to
     // the CONNECT of a tunnel, which it opens itself. Through a tunnel they wait until the server asks through it.
-    const bool tunnel = m_viaProxy && m_connection.current.ssl;
+    const bool tunnel = ThroughTunnel();
     if (!tunnel && !m_connection.userName.IsEmpty() && !SetServerCredentials())
         return false;
     if (tunnel && m_connection.gaveWinInetProxyCredentials) {
@@ -89,7 +89,7 @@ bool CKelHttpWinInetExchange::SendOnce() {
     if (m_bodyDropped)
         return SendMemory({});
     if (m_transaction.HasBodyFile())
-        return SendFile();
+        return ThroughTunnel() ? SendFileAtOnce() : SendFile();
     KelExpect(m_transaction.bodyPrefix.IsEmpty() && m_transaction.bodySuffix.IsEmpty(), kStem, kPrefixWithoutFile);
     return SendMemory(m_transaction.requestBody);
 }
@@ -110,12 +110,28 @@ bool CKelHttpWinInetExchange::SendFile() {
     return true;
 }
 
+// Wine's WinINet writes a body that goes in pieces into a tunnel that it has just opened, without TLS, and then takes
+// the proxy's answer to CONNECT for the request's. Through a tunnel a body goes with its request, a file's too.
+bool CKelHttpWinInetExchange::SendFileAtOnce() {
+    if (ContentLength() >= kMemoryRequestLimit)
+        return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload through a proxy's tunnel");
+    CKelStringA body = m_transaction.bodyPrefix;
+    const auto append = [&body](const char* bytes, int32_t count) {
+        body.Append(bytes, count);
+        return true;
+    };
+    if (!KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text))
+        return false;
+    body += m_transaction.bodySuffix;
+    return SendMemory(body);
+}
+
 bool CKelHttpWinInetExchange::SendMemory(const CKelStringA& body) {
     const char* bytes = body;
     const int32_t length = body.GetLength();
     if (length >= kMemoryRequestLimit)
         return KelFail(m_code, m_text, KelResult::BadInput, L"string too long to upload");
-    if (length < kSentAtOnceBelow) {
+    if (length < kSentAtOnceBelow || ThroughTunnel()) {
         NoteSend(
             HttpSendRequestW(m_request.Get(), nullptr, 0, length > 0 ? const_cast<char*>(bytes) : nullptr, length));
         return true;

@@ -2,8 +2,10 @@
 // Wine's WinINet does with credentials and cookies of its own accord.
 #include "tests/portable/http/auth/auth-call.h"
 
+#include "portable/file/kel-chunk-reader.h"
 #include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/temp-folder.h"
 #include "tests/support/trusted-root.h"
 
 namespace {
@@ -34,6 +36,29 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
         CHECK(call.Header("x-got-proxy-authorization") == "");
         g_HttpProxySettings = {};
     }
+}
+
+// A tunnel of its own for each, which Wine's WinINet would not go through TLS for when it sends the body in pieces.
+TEST_CASE("over WinINet, an upload through a proxy's tunnel goes over TLS, from memory and from a file") {
+    TrustRoot();
+    const TempFolder folder;
+    CKelFileChunkReader file;
+    file.SetPath(folder.Write(L"body", Pattern(70000)).c_str());
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+    for (const bool fromFile : {false, true}) {
+        CAPTURE(fromFile);
+        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/fresh",
+                      Transport::WinInet);
+        call.options.useProxy = true;
+        if (fromFile)
+            call.transaction.bodySource = &file;
+        else
+            call.transaction.requestBody = CKelStringA(std::string_view(Pattern(131072)));
+        CHECK(call.Perform("POST") == "ok");
+        CHECK(call.Header("x-uri") == "/echo/fresh");
+        CHECK(call.Body() == Pattern(fromFile ? 70000 : 131072));
+    }
+    g_HttpProxySettings = {};
 }
 
 TEST_CASE(

@@ -2,7 +2,8 @@
 kel-http-wininet-secrets-test.cpp.
 
 /ask-proxy answers 407 with a proxy's Basic challenge, as no sound server does, and names in X-Got-Proxy-Authorization
-what it was given; /echo/secure-cookie sets a Secure cookie.
+what it was given; /echo/secure-cookie sets a Secure cookie. Both /ask-proxy and /echo/fresh end their connection, so
+that the next request through a proxy opens a tunnel of its own.
 """
 
 import sys
@@ -14,6 +15,9 @@ PAGES = """
     Redirect 302 /echo
     Header always set Location "/echo?a=%%26"
 </Location>
+<Location /echo/fresh>
+    Header always set Connection close
+</Location>
 <Location /echo/secure-cookie>
     Header always set Set-Cookie "s=1; Secure; Path=/"
 </Location>
@@ -24,6 +28,7 @@ Redirect 407 /ask-proxy
 <Location /ask-proxy>
     Header always set Proxy-Authenticate "Basic realm=\\"p\\""
     Header always set X-Got-Proxy-Authorization "expr=%{req:Proxy-Authorization}"
+    Header always set Connection close
 </Location>
 """
 
