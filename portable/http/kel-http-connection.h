@@ -133,6 +133,8 @@ public:
 
     // Opens the WinINet handles that are missing or belong to another host.
     [[nodiscard]] bool OpenWinInet(KelResult& code, CKelString& text);
+    // The proxies of the WinINet session, as WinINet names them ("host:port" for one). Empty when it names none.
+    CKelString WinInetProxy() const;
     // Adds what was written to `total`, also after a failure.
     [[nodiscard]] static bool WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
                                                int64_t& total, KelResult& code, CKelString& text);

@@ -69,6 +69,18 @@ bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text
     return true;
 }
 
+// INTERNET_PROXY_INFO holds wide texts, as the query of InternetQueryOptionW fills them.
+CKelString CKelHttpConnection::WinInetProxy() const {
+    DWORD size = 0;
+    InternetQueryOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, nullptr, &size);
+    CKelStringA room;
+    char* const bytes = size >= sizeof(INTERNET_PROXY_INFO) ? room.GetBuffer(static_cast<int>(size)) : nullptr;
+    if (!bytes || !InternetQueryOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, bytes, &size))
+        return {};
+    const auto* const info = reinterpret_cast<const INTERNET_PROXY_INFO*>(bytes);
+    return info->lpszProxy ? CKelString(info->lpszProxy) : CKelString();
+}
+
 bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
                                           int64_t& total, KelResult& code, CKelString& text) {
     DWORD written = 0;

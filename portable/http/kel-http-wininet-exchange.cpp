@@ -87,8 +87,7 @@ bool CKelHttpWinInetExchange::ReadHead() {
     if (!answered || tunnelOnly) {
         // WinINet may take a hang-up for a completed send, and then has nothing to say of it.
         if (m_verdict.IsEmpty())
-            m_verdict =
-                KelFormat(L"No answer from %S:%d", m_connection.current.host.GetString(), m_connection.current.port);
+            m_verdict = L"No answer from " + PeerText();
         return true;
     }
     m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
@@ -124,7 +123,7 @@ bool CKelHttpWinInetExchange::ReadBody() {
         if (!ReadBodyToFile(path))
             return false;
     } else {
-        if (announced != 0 && !KelWinInetReadAll(m_request, body.text, m_code, m_text))
+        if (announced != 0 && !KelWinInetReadAll(m_request, PeerText(), body.text, m_code, m_text))
             return KelFailIn(L"Receiving body: ", m_text);
         body.length = body.text.GetLength();
     }
@@ -146,7 +145,7 @@ bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
     for (length = 0;;) {
         DWORD count = 0;
         if (!InternetReadFile(m_request.Get(), block, sizeof(block), &count)) {
-            KelWinInetErrorText(m_code, m_text);
+            KelWinInetReceiveError(PeerText(), m_code, m_text);
             return KelFailIn(L"Cannot download remote file: ", m_text);
         }
         if (count == 0)
@@ -218,6 +217,11 @@ bool CKelHttpWinInetExchange::SetServerCredentials() {
 bool CKelHttpWinInetExchange::IsProxysAnswer() const {
     const bool overTls = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0;
     return m_viaProxy && !overTls;
+}
+
+// The answer comes through the proxy, but from the server.
+CKelString CKelHttpWinInetExchange::PeerText() const {
+    return KelFormat(L"%S:%d", m_connection.current.host.GetString(), m_connection.current.port);
 }
 
 bool CKelHttpWinInetExchange::ThroughTunnel() const {

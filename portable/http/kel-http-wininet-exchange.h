@@ -33,6 +33,8 @@ private:
     Outcome GiveServerCredentials();
     // On the connection handle, where Wine's WinINet answers a server's challenge with them.
     bool SetServerCredentials();
+    // "host:port" of the server.
+    CKelString PeerText() const;
     // A request for TLS through a proxy, in a tunnel that WinINet opens itself.
     bool ThroughTunnel() const;
     bool IsProxysAnswer() const;

@@ -170,9 +170,12 @@ bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
         return true;
     m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
     KelWinInetErrorText(m_sendCode, m_verdict);
-    // WinINet's text names no server, whether it was not found, not reached or gave no answer.
-    const KelHttpTarget& server = m_connection.current;
-    m_verdict = KelFormat(L"[sending request %S:%d]: ", server.host.GetString(), server.port) + m_verdict;
+    // WinINet's text names no server, whether it was not found, not reached or gave no answer. Through a proxy, the
+    // proxy is the one that it looks up and connects to.
+    const bool proxyFailed =
+        m_viaProxy && (m_sendError == ERROR_INTERNET_NAME_NOT_RESOLVED || m_sendError == ERROR_INTERNET_CANNOT_CONNECT);
+    const CKelString proxy = proxyFailed ? m_connection.WinInetProxy() : CKelString();
+    m_verdict = KelFormat(L"[sending request %s]: ", (proxy.IsEmpty() ? PeerText() : proxy).GetString()) + m_verdict;
     return false;
 }
 

@@ -64,6 +64,45 @@ TEST_CASE("a port that refuses, or a name that resolves nowhere, is an input/out
     }
 }
 
+// Over WinINet the proxy is the only one that the client reaches; over our own socket the call then goes direct.
+TEST_CASE("on WinINet, a proxy that refuses, or whose name resolves nowhere, is named in the failure") {
+    const LoopbackListener dead(LoopbackListener::Mode::Refusing);
+    const ScriptedServer server{kHello};
+    const struct {
+        std::string host;
+        int port;
+    } cases[] = {{"127.0.0.1", dead.Port()}, {std::string(64, 'a'), 80}};
+    for (const auto& c : cases) {
+        for (const std::string url : {"http://127.0.0.3:1/", "https://127.0.0.3:1/"}) {
+            CAPTURE(url);
+            AuthCall call(url, L"", L"");
+            call.options.useWinInet = true;
+            call.UseProxy(c.port, "", "");
+            g_HttpProxySettings.host = CKelStringA(std::string_view(c.host));
+            const std::string result = call.Perform();
+            CHECK(result.substr(0, 2) == "3:");
+            CHECK_HAS(result, "[sending request " + c.host + ":" + std::to_string(c.port) + "]: ");
+        }
+    }
+}
+
+// Our own socket and Wine's WinINet, each with its own text of the time-out.
+TEST_CASE("a body that stops coming fails with the caller's time-out, which names the server") {
+    const Transport transport = EachTransport();
+    const ScriptedServer server{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Then::StayOpen}};
+    const TempFolder folder;
+    for (const bool toFile : {false, true}) {
+        CAPTURE(toFile);
+        HttpCall call(server.Url(), transport);
+        call.options.ioTimeOut = 1;
+        if (toFile)
+            call.transaction.body.fileName = CKelString(folder.Path(L"body").c_str());
+        const std::string result = call.Perform();
+        CHECK(result.substr(0, 3) == "3: ");
+        CHECK_HAS(result, "[receiving data 127.0.0.1:" + std::to_string(server.Port()) + "]: ");
+    }
+}
+
 TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure that says so") {
     const ScriptedServer server{kHangUp};
     HttpCall call(server.Url(), Transport::WinInet);
