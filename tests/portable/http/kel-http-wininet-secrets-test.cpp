@@ -5,6 +5,7 @@
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/scratch-registry.h"
 #include "tests/support/temp-folder.h"
 #include "tests/support/trusted-root.h"
 
@@ -17,28 +18,8 @@ void TrustRoot() {
 
 }  // namespace
 
-// First, since Wine's WinINet would send a request on the connection that an earlier one left to the server, past
-// any proxy.
-TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
-    TrustRoot();
-    for (const char* port : {"ASKING_PROXY_PORT", "PROXY_PORT"}) {
-        CAPTURE(std::string(port));
-        g_HttpProxySettings = {false,
-                               true,
-                               "127.0.0.1",
-                               static_cast<uint16_t>(PeerPort(port)),
-                               CKelStringA(PeerText("PEER_USER")),
-                               CKelStringA(PeerText("PEER_PASSWORD"))};
-        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
-                      Transport::WinInet);
-        call.options.useProxy = true;
-        CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
-        CHECK(call.Header("x-got-proxy-authorization") == "");
-        g_HttpProxySettings = {};
-    }
-}
-
-// A tunnel of its own for each, which Wine's WinINet would not go through TLS for when it sends the body in pieces.
+// First, before any call leaves a connection to the server, and to a page that ends its connection, so that each call
+// opens a tunnel of its own: in a fresh one Wine's WinINet spoke no TLS before a body that it sent in pieces.
 TEST_CASE("over WinINet, an upload through a proxy's tunnel goes over TLS, from memory and from a file") {
     TrustRoot();
     const TempFolder folder;
@@ -59,6 +40,44 @@ TEST_CASE("over WinINet, an upload through a proxy's tunnel goes over TLS, from 
         CHECK(call.Body() == Pattern(fromFile ? 70000 : 131072));
     }
     g_HttpProxySettings = {};
+}
+
+// Wine's WinINet would send a request on the connection that an earlier one left to the server, past any proxy, so the
+// proxy that asks is asked for a server of its own each time.
+TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
+    TrustRoot();
+    const CKelStringA user(PeerText("PEER_USER"));
+    const CKelStringA password(PeerText("PEER_PASSWORD"));
+    const struct {
+        const char* port;
+        bool internetSettings;  // else the manual proxy
+        std::string target;
+    } cases[] = {
+        {"ASKING_PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_1")) + "/"},
+        {"ASKING_PROXY_PORT", true, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_2")) + "/"},
+        {"PROXY_PORT", false, ":" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.port));
+        CAPTURE(c.internetSettings);
+        const ScratchRegistry registry;
+        const auto port = static_cast<uint16_t>(PeerPort(c.port));
+        if (c.internetSettings) {
+            const wchar_t* const settings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+            registry.SetDword(settings, L"ProxyEnable", 1);
+            registry.SetString(settings, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(port));
+            g_HttpProxySettings = {true, false, "", 0, user, password};
+        } else {
+            g_HttpProxySettings = {false, true, "127.0.0.1", port, user, password};
+        }
+        HttpCall call("https://localhost" + c.target, Transport::WinInet);
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
+        CHECK(call.Header("x-got-proxy-authorization") == "");
+        CHECK((call.log.find("Supplied proxy authentication") != std::string::npos) ==
+              (std::string(c.port) == "ASKING_PROXY_PORT"));
+        g_HttpProxySettings = {};
+    }
 }
 
 TEST_CASE(
