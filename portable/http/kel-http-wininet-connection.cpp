@@ -81,13 +81,13 @@ CKelString CKelHttpConnection::WinInetProxy() const {
     return info->lpszProxy ? CKelString(info->lpszProxy) : CKelString();
 }
 
-bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
-                                          int64_t& total, KelResult& code, CKelString& text) {
+bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const CKelString& peer, const void* bytes,
+                                          int32_t count, int64_t& total, KelResult& code, CKelString& text) {
     DWORD written = 0;
     const bool succeeded = InternetWriteFile(request.Get(), bytes, count, &written);
     total += written;
     if (!succeeded) {
-        KelWinInetErrorText(code, text);
+        KelWinInetTransferError("sending data", peer, code, text);
         return KelFailIn(L"cannot upload file: ", text);
     }
     return written == static_cast<DWORD>(count) ||

@@ -145,7 +145,7 @@ bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
     for (length = 0;;) {
         DWORD count = 0;
         if (!InternetReadFile(m_request.Get(), block, sizeof(block), &count)) {
-            KelWinInetReceiveError(PeerText(), m_code, m_text);
+            KelWinInetTransferError("receiving data", PeerText(), m_code, m_text);
             return KelFailIn(L"Cannot download remote file: ", m_text);
         }
         if (count == 0)

@@ -162,7 +162,8 @@ bool CKelHttpWinInetExchange::EndSend() {
 
 bool CKelHttpWinInetExchange::Write(const char* bytes, int32_t count) {
     int64_t written = 0;
-    return count == 0 || CKelHttpConnection::WinInetWriteBody(m_request, bytes, count, written, m_code, m_text);
+    return count == 0 ||
+           CKelHttpConnection::WinInetWriteBody(m_request, PeerText(), bytes, count, written, m_code, m_text);
 }
 
 bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {

@@ -98,13 +98,12 @@ bool KelWinInetErrorText(KelResult& code, CKelString& text) {
     return false;
 }
 
-bool KelWinInetReceiveError(const CKelString& peer, KelResult& code, CKelString& text) {
-    constexpr char kReceiving[] = "receiving data";
+bool KelWinInetTransferError(const char* action, const CKelString& peer, KelResult& code, CKelString& text) {
     const DWORD error = GetLastError();
     if (error >= WSABASEERR && error < INTERNET_ERROR_BASE)
-        return KelSocketErrorText(static_cast<int32_t>(error), kReceiving, peer, code, text);
+        return KelSocketErrorText(static_cast<int32_t>(error), action, peer, code, text);
     KelWinInetErrorText(code, text);
-    text = KelSocketContext(kReceiving, peer) + text;
+    text = KelSocketContext(action, peer) + text;
     return false;
 }
 
@@ -161,7 +160,7 @@ bool KelWinInetReadAll(const CKelInternetHandle& request, const CKelString& peer
     for (int reads = 0; reads < kMostBlocks; ++reads) {
         DWORD count = 0;
         if (!InternetReadFile(request.Get(), block, sizeof(block), &count))
-            return KelWinInetReceiveError(peer, code, text);
+            return KelWinInetTransferError("receiving data", peer, code, text);
         if (count == 0)
             return true;
         if (!KelHttpAppendToBody(body, {block, count}, code, text))

@@ -29,9 +29,9 @@ private:
 CKelString KelGetModuleErrorText(DWORD error, const wchar_t* moduleName);
 // Sets the code and the text of the thread's last WinINet failure, and returns false.
 bool KelWinInetErrorText(KelResult& code, CKelString& text);
-// Sets the code and the text of the thread's last failure to receive from `peer` ("host:port"), which may be WinINet's
-// or WinSock's, and returns false.
-bool KelWinInetReceiveError(const CKelString& peer, KelResult& code, CKelString& text);
+// Sets the code and the text of the thread's last failure to send to or receive from `peer` ("host:port"), which may be
+// WinINet's or WinSock's, in the context of `action`, such as "receiving data", and returns false.
+bool KelWinInetTransferError(const char* action, const CKelString& peer, KelResult& code, CKelString& text);
 // Sets the code and `format`, whose "%s" receives the text of the thread's last WinINet error, and returns false.
 bool KelWinInetFail(const wchar_t* format, KelResult kind, KelResult& code, CKelString& text);
 

@@ -231,7 +231,9 @@ TEST_CASE("an upload that the server stops taking fails with the caller's time-o
     call.options.ioTimeOut = 1;
     // More than the buffers of both ends hold.
     call.transaction.requestBody = CKelStringA(std::string_view(std::string(32 << 20, 'x')));
-    CHECK(call.Perform("POST").starts_with("3: "));
+    const std::string result = call.Perform("POST");
+    CHECK(result.substr(0, 3) == "3: ");
+    CHECK_HAS(result, "[sending data 127.0.0.1:" + std::to_string(unread.Port()) + "]: ");
     const SocketHolder connection = unread.Accept();
     CHECK_FALSE(unread.HasWaiting());
 }
