@@ -133,9 +133,12 @@ public:
 
     // Opens the WinINet handles that are missing or belong to another host.
     [[nodiscard]] bool OpenWinInet(KelResult& code, CKelString& text);
-    // Adds what was written to `total`, also after a failure.
-    [[nodiscard]] static bool WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
-                                               int64_t& total, KelResult& code, CKelString& text);
+    // The proxies of the WinINet session, as WinINet names them ("host:port" for one). Empty when it names none.
+    CKelString WinInetProxy() const;
+    // Adds what was written to `total`, also after a failure, which names `peer` ("host:port").
+    [[nodiscard]] static bool WinInetWriteBody(const CKelInternetHandle& request, const CKelString& peer,
+                                               const void* bytes, int32_t count, int64_t& total, KelResult& code,
+                                               CKelString& text);
 
     // Masks the user name and password of every URL in the line.
     void Log(KelHttpLogLevel level, const CKelString& line) const;

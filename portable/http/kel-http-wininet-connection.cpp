@@ -49,8 +49,9 @@ bool CKelHttpConnection::OpenWinInetSession(KelResult& code, CKelString& text) {
 
 bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text) {
     winInetHost = CKelString(current.host);
+    // Without the server's credentials, which each request gives where they may go (CKelHttpWinInetExchange).
     winInetConnection.Attach(InternetConnectW(winInetSession.Get(), winInetHost,
-                                              static_cast<INTERNET_PORT>(current.port), userName, password,
+                                              static_cast<INTERNET_PORT>(current.port), nullptr, nullptr,
                                               INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this)));
     if (!winInetConnection.IsValid()) {
         KelWinInetErrorText(code, text);
@@ -68,13 +69,25 @@ bool CKelHttpConnection::OpenWinInetConnection(KelResult& code, CKelString& text
     return true;
 }
 
-bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const void* bytes, int32_t count,
-                                          int64_t& total, KelResult& code, CKelString& text) {
+// INTERNET_PROXY_INFO holds wide texts, as the query of InternetQueryOptionW fills them.
+CKelString CKelHttpConnection::WinInetProxy() const {
+    DWORD size = 0;
+    InternetQueryOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, nullptr, &size);
+    CKelStringA room;
+    char* const bytes = size >= sizeof(INTERNET_PROXY_INFO) ? room.GetBuffer(static_cast<int>(size)) : nullptr;
+    if (!bytes || !InternetQueryOptionW(winInetSession.Get(), INTERNET_OPTION_PROXY, bytes, &size))
+        return {};
+    const auto* const info = reinterpret_cast<const INTERNET_PROXY_INFO*>(bytes);
+    return info->lpszProxy ? CKelString(info->lpszProxy) : CKelString();
+}
+
+bool CKelHttpConnection::WinInetWriteBody(const CKelInternetHandle& request, const CKelString& peer, const void* bytes,
+                                          int32_t count, int64_t& total, KelResult& code, CKelString& text) {
     DWORD written = 0;
     const bool succeeded = InternetWriteFile(request.Get(), bytes, count, &written);
     total += written;
     if (!succeeded) {
-        KelWinInetErrorText(code, text);
+        KelWinInetTransferError("sending data", peer, code, text);
         return KelFailIn(L"cannot upload file: ", text);
     }
     return written == static_cast<DWORD>(count) ||

@@ -91,18 +91,22 @@ bool CKelHttpWinInetExchange::ReadHead() {
             return KelFail(m_code, m_text, KelResult::Protocol, L"Bad HTTP header Status-Line without a code");
         // WinINet may take a hang-up for a completed send, and then has nothing to say of it.
         if (m_verdict.IsEmpty())
-            m_verdict =
-                KelFormat(L"No answer from %S:%d", m_connection.current.host.GetString(), m_connection.current.port);
+            m_verdict = L"No answer from " + PeerText();
         return true;
     }
+    m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
+                    ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)
+                    : KelFormat(L"Server says: Code %d but no text (%s)", status, error.GetString());
+    // WinINet hands on the proxy's answer to the CONNECT of a tunnel that it did not open, whatever its status, as the
+    // request's. Only its 407 is the client's to answer; any other means that the proxy failed, and its body and
+    // location are nobody's.
+    if (IsTunnelsAnswer() && status != kKelHttpProxyAuthRequired)
+        return KelFail(m_code, m_text, KelResult::Protocol, L"Connect to Proxy: " + m_verdict);
     // Only the head of an answer to the request frames a body, and only such a head may fail the request by its
     // framing.
     if (!ReadFraming())
         return false;
     m_transaction.status = static_cast<int32_t>(status);
-    m_verdict = HdrQueryString(m_request, HTTP_QUERY_STATUS_TEXT, value, error)
-                    ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)
-                    : KelFormat(L"Server says: Code %d but no text (%s)", status, error.GetString());
     m_transaction.reason = CKelStringA(value);
     return true;
 }
@@ -123,7 +127,7 @@ bool CKelHttpWinInetExchange::ReadBody() {
         if (!ReadBodyToFile(path))
             return false;
     } else {
-        if (announced != 0 && !KelWinInetReadAll(m_request, body.text, m_code, m_text))
+        if (announced != 0 && !KelWinInetReadAll(m_request, PeerText(), body.text, m_code, m_text))
             return KelFailIn(L"Receiving body: ", m_text);
         body.length = body.text.GetLength();
     }
@@ -145,7 +149,7 @@ bool CKelHttpWinInetExchange::ReadBodyToFile(const CKelString& path) {
     for (length = 0;;) {
         DWORD count = 0;
         if (!InternetReadFile(m_request.Get(), block, sizeof(block), &count)) {
-            KelWinInetErrorText(m_code, m_text);
+            KelWinInetTransferError("receiving data", PeerText(), m_code, m_text);
             return KelFailIn(L"Cannot download remote file: ", m_text);
         }
         if (count == 0)
@@ -200,12 +204,16 @@ CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveServerCredentials() {
     if (std::exchange(m_connection.gaveWinInetServerCredentials, true))
         return Fail(KelResult::Security, m_verdict);
     m_connection.Log(KelHttpLogLevel::Step, L"Supplied server authentication");
-    if (!SetTextOption(INTERNET_OPTION_USERNAME, m_connection.userName, L"Cannot set UserID: %s\n",
-                       KelResult::Security) ||
-        !SetTextOption(INTERNET_OPTION_PASSWORD, m_connection.password, L"Cannot set sPasswd: %s\n",
-                       KelResult::Security))
+    if (!SetServerCredentials())
         return Outcome::Failed;
     return AgainFirstBecause(KelFormat(L"Access Denied (code %d)", m_transaction.status));
+}
+
+bool CKelHttpWinInetExchange::SetServerCredentials() {
+    return SetTextOption(INTERNET_OPTION_USERNAME, m_connection.userName, L"Cannot set UserID: %s\n",
+                         KelResult::Security) &&
+           SetTextOption(INTERNET_OPTION_PASSWORD, m_connection.password, L"Cannot set sPasswd: %s\n",
+                         KelResult::Security);
 }
 
 // WinINet gives the proxy credentials to whoever asks for them once it has them, and a server may ask too: the one that
@@ -215,22 +223,39 @@ bool CKelHttpWinInetExchange::IsProxysAnswer() const {
     return m_viaProxy && !overTls;
 }
 
+// The answer comes through the proxy, but from the server.
+CKelString CKelHttpWinInetExchange::PeerText() const {
+    return KelFormat(L"%S:%d", m_connection.current.host.GetString(), m_connection.current.port);
+}
+
+bool CKelHttpWinInetExchange::ThroughTunnel() const {
+    return m_viaProxy && m_connection.current.ssl;
+}
+
+bool CKelHttpWinInetExchange::IsTunnelsAnswer() const {
+    return ThroughTunnel() && IsProxysAnswer();
+}
+
 CKelHttpExchange::Outcome CKelHttpWinInetExchange::GiveProxyCredentials() {
     m_connection.gaveWinInetProxyCredentials = true;
     const CKelString user(m_connection.proxyUserName);
-    const CKelString password(m_connection.proxyPassword);
     m_connection.Log(
         KelHttpLogLevel::Step,
         user.IsEmpty()
             ? CKelString(L"Empty UserId for proxy authentication requested by WinInet, not likely to succeed")
             : L"Supplied proxy authentication for WinInet: userid=" + user);
-    if (!user.IsEmpty() &&
-        !SetTextOption(INTERNET_OPTION_PROXY_USERNAME, user, L"Cannot set proxy UserID: %s\n", KelResult::ProxyAuth))
-        return Outcome::Failed;
-    if (!password.IsEmpty() && !SetTextOption(INTERNET_OPTION_PROXY_PASSWORD, password,
-                                              L"Cannot set proxy Password: %s\n", KelResult::ProxyAuth))
+    if (!SetProxyCredentials())
         return Outcome::Failed;
     return AgainFirstBecause(KelFormat(L"Proxy Access Denied (code %d)", m_transaction.status));
+}
+
+bool CKelHttpWinInetExchange::SetProxyCredentials() {
+    const CKelString user(m_connection.proxyUserName);
+    const CKelString password(m_connection.proxyPassword);
+    return (user.IsEmpty() || SetTextOption(INTERNET_OPTION_PROXY_USERNAME, user, L"Cannot set proxy UserID: %s\n",
+                                            KelResult::ProxyAuth)) &&
+           (password.IsEmpty() || SetTextOption(INTERNET_OPTION_PROXY_PASSWORD, password,
+                                                L"Cannot set proxy Password: %s\n", KelResult::ProxyAuth));
 }
 
 bool CKelHttpWinInetExchange::SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure,

@@ -15,6 +15,7 @@ private:
     bool Send();
     bool SendOnce();
     bool SendFile();
+    bool SendFileAtOnce();
     bool SendMemory(const CKelStringA& body);
     bool BeginSend(int64_t length);
     bool EndSend();
@@ -30,8 +31,17 @@ private:
     Outcome ActOnStatus();
     Outcome ActOnFailedSend();
     Outcome GiveServerCredentials();
+    // On the connection handle, where Wine's WinINet answers a server's challenge with them.
+    bool SetServerCredentials();
+    // "host:port" of the server.
+    CKelString PeerText() const;
+    // A request for TLS through a proxy, in a tunnel that WinINet opens itself.
+    bool ThroughTunnel() const;
     bool IsProxysAnswer() const;
+    // The proxy's answer to the CONNECT of a request for TLS: the server has not been reached.
+    bool IsTunnelsAnswer() const;
     Outcome GiveProxyCredentials();
+    bool SetProxyCredentials();
     bool SetTextOption(DWORD option, const CKelString& value, const wchar_t* failure, KelResult kind);
     Outcome OnRedirect();
     void TakeRedirectedMethod();

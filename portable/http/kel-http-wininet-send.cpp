@@ -18,6 +18,22 @@ void CloseStore(HCERTSTORE store) {
     CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG);
 }
 
+// Wine's WinINet answers a 407 with the proxy's credentials of its own accord, also a server's through the tunnel, over
+// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. A
+// name set empty would still be sent, as a colon alone; one set to nothing is none.
+void CALLBACK KeepProxyCredentialsOutOfTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+    if (status != INTERNET_STATUS_SENDING_REQUEST || !context)
+        return;
+    DWORD flags = 0;
+    DWORD size = sizeof(flags);
+    if (!InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) ||
+        !(flags & SECURITY_FLAG_SECURE))
+        return;
+    const CKelInternetHandle& connection = reinterpret_cast<CKelHttpConnection*>(context)->winInetConnection;
+    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
+    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
+}
+
 }  // namespace
 
 bool CKelHttpWinInetExchange::OpenRequest() {
@@ -34,6 +50,16 @@ bool CKelHttpWinInetExchange::OpenRequest() {
     if (!m_request.IsValid())
         return KelWinInetErrorText(m_code, m_text);
     m_viaProxy = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_REQUEST_FLAGS) & INTERNET_REQFLAG_VIA_PROXY) != 0;
+    // Wine's WinINet answers a 401 with the connection handle's credentials of its own accord, also the proxy's 401 to
+    // the CONNECT of a tunnel, which it opens itself. Through a tunnel they wait until the server asks through it.
+    const bool tunnel = ThroughTunnel();
+    if (!tunnel && !m_connection.userName.IsEmpty() && !SetServerCredentials())
+        return false;
+    if (tunnel && m_connection.gaveWinInetProxyCredentials) {
+        if (!SetProxyCredentials())
+            return false;
+        InternetSetStatusCallbackW(m_request.Get(), KeepProxyCredentialsOutOfTunnel);
+    }
 
     // Added here and not passed again with each send, so that no line goes out twice. Of a request for TLS, WinINet
     // itself chooses what goes into the request for the tunnel and what through it, so the caller's lines for the proxy
@@ -63,7 +89,7 @@ bool CKelHttpWinInetExchange::SendOnce() {
     if (m_bodyDropped)
         return SendMemory({});
     if (m_transaction.HasBodyFile())
-        return SendFile();
+        return ThroughTunnel() ? SendFileAtOnce() : SendFile();
     KelExpect(m_transaction.bodyPrefix.IsEmpty() && m_transaction.bodySuffix.IsEmpty(), kStem, kPrefixWithoutFile);
     return SendMemory(m_transaction.requestBody);
 }
@@ -84,12 +110,28 @@ bool CKelHttpWinInetExchange::SendFile() {
     return true;
 }
 
+// Wine's WinINet writes a body that goes in pieces into a tunnel that it has just opened, without TLS, and then takes
+// the proxy's answer to CONNECT for the request's. Through a tunnel a body goes with its request, a file's too.
+bool CKelHttpWinInetExchange::SendFileAtOnce() {
+    if (ContentLength() >= kMemoryRequestLimit)
+        return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload through a proxy's tunnel");
+    CKelStringA body = m_transaction.bodyPrefix;
+    const auto append = [&body](const char* bytes, int32_t count) {
+        body.Append(bytes, count);
+        return true;
+    };
+    if (!KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text))
+        return false;
+    body += m_transaction.bodySuffix;
+    return SendMemory(body);
+}
+
 bool CKelHttpWinInetExchange::SendMemory(const CKelStringA& body) {
     const char* bytes = body;
     const int32_t length = body.GetLength();
     if (length >= kMemoryRequestLimit)
         return KelFail(m_code, m_text, KelResult::BadInput, L"string too long to upload");
-    if (length < kSentAtOnceBelow) {
+    if (length < kSentAtOnceBelow || ThroughTunnel()) {
         NoteSend(
             HttpSendRequestW(m_request.Get(), nullptr, 0, length > 0 ? const_cast<char*>(bytes) : nullptr, length));
         return true;
@@ -120,7 +162,8 @@ bool CKelHttpWinInetExchange::EndSend() {
 
 bool CKelHttpWinInetExchange::Write(const char* bytes, int32_t count) {
     int64_t written = 0;
-    return count == 0 || CKelHttpConnection::WinInetWriteBody(m_request, bytes, count, written, m_code, m_text);
+    return count == 0 ||
+           CKelHttpConnection::WinInetWriteBody(m_request, PeerText(), bytes, count, written, m_code, m_text);
 }
 
 bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
@@ -128,9 +171,12 @@ bool CKelHttpWinInetExchange::NoteSend(bool succeeded) {
         return true;
     m_sendError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INTERNET_INTERNAL_ERROR;
     KelWinInetErrorText(m_sendCode, m_verdict);
-    // WinINet's text names no server, whether it was not found, not reached or gave no answer.
-    const KelHttpTarget& server = m_connection.current;
-    m_verdict = KelFormat(L"[sending request %S:%d]: ", server.host.GetString(), server.port) + m_verdict;
+    // WinINet's text names no server, whether it was not found, not reached or gave no answer. Through a proxy, the
+    // proxy is the one that it looks up and connects to.
+    const bool proxyFailed =
+        m_viaProxy && (m_sendError == ERROR_INTERNET_NAME_NOT_RESOLVED || m_sendError == ERROR_INTERNET_CANNOT_CONNECT);
+    const CKelString proxy = proxyFailed ? m_connection.WinInetProxy() : CKelString();
+    m_verdict = KelFormat(L"[sending request %s]: ", (proxy.IsEmpty() ? PeerText() : proxy).GetString()) + m_verdict;
     return false;
 }
 

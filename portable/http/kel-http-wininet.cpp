@@ -5,6 +5,7 @@
 
 #include "portable/base/kel-base.h"
 #include "portable/http/kel-http-body.h"
+#include "portable/net/kel-socket.h"
 #include "portable/text/kel-string-util.h"
 
 namespace {
@@ -97,6 +98,15 @@ bool KelWinInetErrorText(KelResult& code, CKelString& text) {
     return false;
 }
 
+bool KelWinInetTransferError(const char* action, const CKelString& peer, KelResult& code, CKelString& text) {
+    const DWORD error = GetLastError();
+    if (error >= WSABASEERR && error < INTERNET_ERROR_BASE)
+        return KelSocketErrorText(static_cast<int32_t>(error), action, peer, code, text);
+    KelWinInetErrorText(code, text);
+    text = KelSocketContext(action, peer) + text;
+    return false;
+}
+
 bool KelWinInetFail(const wchar_t* format, KelResult kind, KelResult& code, CKelString& text) {
     return KelFail(code, text, kind, KelFormat(format, KelGetModuleErrorText(GetLastError(), kWinInet).GetString()));
 }
@@ -142,14 +152,15 @@ DWORD KelWinInetOptionFlags(const CKelInternetHandle& handle, DWORD option) {
     return InternetQueryOptionW(handle.Get(), option, &flags, &size) ? flags : 0;
 }
 
-bool KelWinInetReadAll(const CKelInternetHandle& request, CKelStringA& body, KelResult& code, CKelString& text) {
+bool KelWinInetReadAll(const CKelInternetHandle& request, const CKelString& peer, CKelStringA& body, KelResult& code,
+                       CKelString& text) {
     constexpr int kMostBlocks = 65536;
     body.Empty();
     char block[kKelWinInetBlockSize];
     for (int reads = 0; reads < kMostBlocks; ++reads) {
         DWORD count = 0;
         if (!InternetReadFile(request.Get(), block, sizeof(block), &count))
-            return KelWinInetErrorText(code, text);
+            return KelWinInetTransferError("receiving data", peer, code, text);
         if (count == 0)
             return true;
         if (!KelHttpAppendToBody(body, {block, count}, code, text))

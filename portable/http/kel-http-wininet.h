@@ -29,6 +29,9 @@ private:
 CKelString KelGetModuleErrorText(DWORD error, const wchar_t* moduleName);
 // Sets the code and the text of the thread's last WinINet failure, and returns false.
 bool KelWinInetErrorText(KelResult& code, CKelString& text);
+// Sets the code and the text of the thread's last failure to send to or receive from `peer` ("host:port"), which may be
+// WinINet's or WinSock's, in the context of `action`, such as "receiving data", and returns false.
+bool KelWinInetTransferError(const char* action, const CKelString& peer, KelResult& code, CKelString& text);
 // Sets the code and `format`, whose "%s" receives the text of the thread's last WinINet error, and returns false.
 bool KelWinInetFail(const wchar_t* format, KelResult kind, KelResult& code, CKelString& text);
 
@@ -45,6 +48,6 @@ DWORD KelWinInetOptionFlags(const CKelInternetHandle& handle, DWORD option);
 
 constexpr int32_t kKelWinInetBlockSize = 32768;
 
-// Replaces `body` by the rest of the response's body.
-[[nodiscard]] bool KelWinInetReadAll(const CKelInternetHandle& request, CKelStringA& body, KelResult& code,
-                                     CKelString& text);
+// Replaces `body` by the rest of the response's body, which comes from `peer` ("host:port").
+[[nodiscard]] bool KelWinInetReadAll(const CKelInternetHandle& request, const CKelString& peer, CKelStringA& body,
+                                     KelResult& code, CKelString& text);

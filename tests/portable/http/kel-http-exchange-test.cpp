@@ -1,5 +1,5 @@
 // What the client does about an answer: repeats, waits, redirects and refusals, and what it logs of them.
-#include "tests/portable/http/http-call.h"
+#include "tests/portable/http/auth/auth-call.h"
 
 #include <set>
 
@@ -69,11 +69,63 @@ TEST_CASE("a port that refuses, or a name that resolves nowhere, is an input/out
     }
 }
 
+// Over WinINet the proxy is the only one that the client reaches; over our own socket the call then goes direct.
+TEST_CASE("on WinINet, a proxy that refuses, or whose name resolves nowhere, is named in the failure") {
+    const LoopbackListener dead(LoopbackListener::Mode::Refusing);
+    const ScriptedServer server{kHello};
+    const struct {
+        std::string host;
+        int port;
+    } cases[] = {{"127.0.0.1", dead.Port()}, {std::string(64, 'a'), 80}};
+    for (const auto& c : cases) {
+        for (const std::string url : {"http://127.0.0.3:1/", "https://127.0.0.3:1/"}) {
+            CAPTURE(url);
+            AuthCall call(url, L"", L"");
+            call.options.useWinInet = true;
+            call.UseProxy(c.port, "", "");
+            g_HttpProxySettings.host = CKelStringA(std::string_view(c.host));
+            const std::string result = call.Perform();
+            CHECK(result.substr(0, 2) == "3:");
+            CHECK_HAS(result, "[sending request " + c.host + ":" + std::to_string(c.port) + "]: ");
+        }
+    }
+}
+
+// Our own socket and Wine's WinINet, each with its own text of the time-out.
+TEST_CASE("a body that stops coming fails with the caller's time-out, which names the server") {
+    const Transport transport = EachTransport();
+    const ScriptedServer server{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Then::StayOpen}};
+    const TempFolder folder;
+    for (const bool toFile : {false, true}) {
+        CAPTURE(toFile);
+        HttpCall call(server.Url(), transport);
+        call.options.ioTimeOut = 1;
+        if (toFile)
+            call.transaction.body.fileName = CKelString(folder.Path(L"body").c_str());
+        const std::string result = call.Perform();
+        CHECK(result.substr(0, 3) == "3: ");
+        CHECK_HAS(result, "[receiving data 127.0.0.1:" + std::to_string(server.Port()) + "]: ");
+    }
+}
+
 TEST_CASE("on WinINet, a hang-up without an answer is an input/output failure that says so") {
     const ScriptedServer server{kHangUp};
     HttpCall call(server.Url(), Transport::WinInet);
     CHECK(call.Perform() == "3: No answer from 127.0.0.1:" + std::to_string(server.Port()));
     CHECK(call.transaction.status == 0);
+}
+
+// Wine's WinINet answers the 401 with the credentials itself, on the same request, and its send then fails for the
+// time-out with the status of that answer. Only a 2xx is a proxy's answer to CONNECT that stands for no answer.
+TEST_CASE("on WinINet, a send that fails after an answer that was no success fails with that answer's status") {
+    const ScriptedServer server{Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n"), {"", Then::StayOpen}};
+    AuthCall call(server.Url(), L"u", L"p");
+    call.options.useWinInet = true;
+    call.options.ioTimeOut = 1;
+    CHECK(call.Perform() == "7: Server says: Who (code 401)");
+    CHECK(call.transaction.status == 401);
+    REQUIRE(server.Requests().size() == 2);
+    CHECK(server.Requests().at(1).Header("Authorization") == "Basic dTpw");
 }
 
 // WinINet keeps a connection for the next call to the same server. Wine's sends the request again when that connection
@@ -184,7 +236,9 @@ TEST_CASE("an upload that the server stops taking fails with the caller's time-o
     call.options.ioTimeOut = 1;
     // More than the buffers of both ends hold.
     call.transaction.requestBody = CKelStringA(std::string_view(std::string(32 << 20, 'x')));
-    CHECK(call.Perform("POST").starts_with("3: "));
+    const std::string result = call.Perform("POST");
+    CHECK(result.substr(0, 3) == "3: ");
+    CHECK_HAS(result, "[sending data 127.0.0.1:" + std::to_string(unread.Port()) + "]: ");
     const SocketHolder connection = unread.Accept();
     CHECK_FALSE(unread.HasWaiting());
 }
@@ -384,6 +438,53 @@ TEST_CASE("the caller's Proxy-Authorization line goes to a proxy that reads the 
         for (const std::string& line : reached)
             joined += line + "|";
         CHECK(joined == c.reached);
+    }
+}
+
+// Nothing listens at the target, so a call that went around the proxy fails there. Our own socket takes a 2xx for the
+// tunnel and begins its handshake there. The proxy's body, status and location must not become the call's, and neither
+// its 401 nor its redirect may have the user's password sent.
+TEST_CASE("an https call through a proxy takes none of the proxy's answers to CONNECT for the server's") {
+    const Transport transport = EachTransport();
+    const ScriptedServer chosen{kHello};
+    const std::string around = "3: [connecting 127.0.0.4:1]: ";
+    const std::string handshake = "3: cannot switch to SSL mode: ";
+    const struct {
+        ScriptedReply reply;
+        std::string socketFailure;
+    } cases[] = {
+        {Answer("201 Created", "", "from-proxy"), handshake},
+        {Answer("204 None"), handshake},
+        {RedirectTo(chosen.Url("/chosen-by-proxy")), around},
+        {RedirectTo(chosen.Url("/chosen-by-proxy"), "301 Moved"), around},
+        {Answer("401 Who", "WWW-Authenticate: Basic realm=\"r\"\r\n", "from-proxy"), around},
+        {Answer("403 No", "", "from-proxy"), around},
+        {Answer("502 No tunnel", "", "from-proxy"), around},
+    };
+    for (const auto& c : cases) {
+        const std::string status = c.reply.bytes.substr(9, c.reply.bytes.find('\r') - 9);
+        CAPTURE(status);
+        const ScriptedServer proxy{c.reply};
+        // A host of its own, since Wine's WinINet keeps the Basic credentials that it sends for the process.
+        AuthCall call("https://127.0.0.4:1/x", L"alice", L"secret");
+        call.options.useWinInet = transport == Transport::WinInet;
+        call.options.ioTimeOut = 1;
+        call.UseProxy(proxy.Port(), "", "");
+        const std::string reason = "Connect to Proxy: Server says: " + status.substr(4) + " (";
+        if (transport == Transport::WinInet) {
+            CHECK(call.Perform() == "7: " + reason + "code " + status.substr(0, 3) + ")");
+        } else {
+            CHECK_HAS(call.Perform(), c.socketFailure);
+            if (c.socketFailure == around)
+                CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: " + reason + "status code ");
+        }
+        CHECK(call.transaction.status == 0);
+        CHECK(call.Body() == "");
+        CHECK(chosen.Requests().empty());
+        CHECK(call.log.find("Supplied server authentication") == std::string::npos);
+        REQUIRE(proxy.Requests().size() == 1);
+        CHECK(proxy.Requests().at(0).Line() == "CONNECT 127.0.0.4:1 HTTP/1.1");
+        CHECK(proxy.Requests().at(0).Header("Authorization") == "");
     }
 }
 

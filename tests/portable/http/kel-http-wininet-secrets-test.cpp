@@ -2,8 +2,11 @@
 // Wine's WinINet does with credentials and cookies of its own accord.
 #include "tests/portable/http/auth/auth-call.h"
 
+#include "portable/file/kel-chunk-reader.h"
 #include "portable/http/proxy/kel-http-proxy.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/scratch-registry.h"
+#include "tests/support/temp-folder.h"
 #include "tests/support/trusted-root.h"
 
 namespace {
@@ -14,6 +17,68 @@ void TrustRoot() {
 }
 
 }  // namespace
+
+// First, before any call leaves a connection to the server, and to a page that ends its connection, so that each call
+// opens a tunnel of its own: in a fresh one Wine's WinINet spoke no TLS before a body that it sent in pieces.
+TEST_CASE("over WinINet, an upload through a proxy's tunnel goes over TLS, from memory and from a file") {
+    TrustRoot();
+    const TempFolder folder;
+    CKelFileChunkReader file;
+    file.SetPath(folder.Write(L"body", Pattern(70000)).c_str());
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+    for (const bool fromFile : {false, true}) {
+        CAPTURE(fromFile);
+        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/fresh",
+                      Transport::WinInet);
+        call.options.useProxy = true;
+        if (fromFile)
+            call.transaction.bodySource = &file;
+        else
+            call.transaction.requestBody = CKelStringA(std::string_view(Pattern(131072)));
+        CHECK(call.Perform("POST") == "ok");
+        CHECK(call.Header("x-uri") == "/echo/fresh");
+        CHECK(call.Body() == Pattern(fromFile ? 70000 : 131072));
+    }
+    g_HttpProxySettings = {};
+}
+
+// Wine's WinINet would send a request on the connection that an earlier one left to the server, past any proxy, so the
+// proxy that asks is asked for a server of its own each time.
+TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
+    TrustRoot();
+    const CKelStringA user(PeerText("PEER_USER"));
+    const CKelStringA password(PeerText("PEER_PASSWORD"));
+    const struct {
+        const char* port;
+        bool internetSettings;  // else the manual proxy
+        std::string target;
+    } cases[] = {
+        {"ASKING_PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_1")) + "/"},
+        {"ASKING_PROXY_PORT", true, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_2")) + "/"},
+        {"PROXY_PORT", false, ":" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.port));
+        CAPTURE(c.internetSettings);
+        const ScratchRegistry registry;
+        const auto port = static_cast<uint16_t>(PeerPort(c.port));
+        if (c.internetSettings) {
+            const wchar_t* const settings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+            registry.SetDword(settings, L"ProxyEnable", 1);
+            registry.SetString(settings, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(port));
+            g_HttpProxySettings = {true, false, "", 0, user, password};
+        } else {
+            g_HttpProxySettings = {false, true, "127.0.0.1", port, user, password};
+        }
+        HttpCall call("https://localhost" + c.target, Transport::WinInet);
+        call.options.useProxy = true;
+        CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
+        CHECK(call.Header("x-got-proxy-authorization") == "");
+        CHECK((call.log.find("Supplied proxy authentication") != std::string::npos) ==
+              (std::string(c.port) == "ASKING_PROXY_PORT"));
+        g_HttpProxySettings = {};
+    }
+}
 
 TEST_CASE(
     "a location is taken as WinINet would take it, and secrets follow it within their host but out of TLS never") {
@@ -38,17 +103,6 @@ TEST_CASE(
         CHECK(call.Header("x-uri") == "/echo?a=%26");
         CHECK(call.Header("x-got-authorization") == c.authorization);
     }
-}
-
-TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credentials when it asks for them") {
-    TrustRoot();
-    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "pu", "PPASS"};
-    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy",
-                  Transport::WinInet);
-    call.options.useProxy = true;
-    CHECK(call.Perform() == "7: Server says: Proxy Authentication Required (code 407)");
-    CHECK(call.Header("x-got-proxy-authorization") == "");
-    g_HttpProxySettings = {};
 }
 
 // Wine's WinINet keeps Basic credentials for the rest of the process, by the Host header, and sends them to that host
@@ -79,7 +133,7 @@ TEST_CASE(
     tunnelled.options.useWinInet = true;
     tunnelled.UseProxy(proxy.Port(), "", "");
     tunnelled.transaction.headerLines = "Cookie: a=1\r\nProxy-Authorization: Basic eA==\r\n";
-    CHECK(tunnelled.Perform() == "7: Server says: No (code 502)");
+    CHECK(tunnelled.Perform() == "7: Connect to Proxy: Server says: No (code 502)");
     REQUIRE(proxy.Requests().size() == 1);
     const ScriptedRequest connect = proxy.Requests().at(0);
     CHECK(connect.Line() == "CONNECT 127.0.0.3:" + std::to_string(server.Port()) + " HTTP/1.1");

@@ -1,6 +1,7 @@
 // Authentication against peers that check it: Apache httpd, tinyproxy, and an NTLM peer.
 #include "tests/portable/http/auth/auth-call.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/trusted-root.h"
 
 namespace {
 
@@ -99,6 +100,20 @@ TEST_CASE("the proxy's credentials do not travel through its tunnel") {
     AuthCall call = CallAsUser(Url("https", "APACHE_TLS_PORT", "/basic/echo"));
     UseProxyAsUser(call, "PROXY_PORT");
     CHECK(call.Perform() == "ok");
+    CHECK_HAS(call.Header("x-got-authorization"), "Basic ");
+    CHECK(call.Header("x-got-proxy-authorization").empty());
+}
+
+// Wine's WinINet opens the tunnel itself, and answers both challenges with what the client gave it.
+TEST_CASE("over WinINet, a proxy admits us to its tunnel, and the server through it then does") {
+    const TrustedRoot root;
+    AuthCall call = CallAsUser(Url("https", "APACHE_TLS_PORT", "/basic/echo"));
+    UseProxyAsUser(call, "PROXY_PORT");
+    call.options.useWinInet = true;
+    call.transaction.requestBody = "body";
+    CHECK(call.Perform("POST") == "ok");
+    CHECK(call.Body() == "body");
+    CHECK_HAS(call.log, "Supplied proxy authentication for WinInet");
     CHECK_HAS(call.Header("x-got-authorization"), "Basic ");
     CHECK(call.Header("x-got-proxy-authorization").empty());
 }
