@@ -16,13 +16,15 @@ namespace {
 
 // A fatal assertion gives `failure`. A structured exception is reported and goes on to the host's own handlers.
 // The thread's last error stays the host's, so that a failure that the call got over, such as memory that ran out,
-// is not taken later for the host's or for that of a call that fails after it.
+// is not taken later for the host's or for that of a call that fails after it. So it does when a handler of the host
+// takes the structured exception and abandons the call, with the report's own errors.
 template <class Result>
 Result RunExport(Result failure, const auto& body) noexcept {
     const CKelKeepLastError keep;
     Result result = failure;
     try {
-        RunGuarded(SEHExceptionFilter, [&] { result = body(); });
+        RunWithCleanup([&] { return RunGuarded(SEHExceptionFilter, [&] { result = body(); }); },
+                       [&] { keep.GiveBack(); });
     } catch (CKelAssertException*) {
         // The assertion hook has reported it.
     } catch (...) {

@@ -249,7 +249,10 @@ public:
     CKelKeepLastError() = default;
     CKelKeepLastError(const CKelKeepLastError&) = delete;
     CKelKeepLastError& operator=(const CKelKeepLastError&) = delete;
-    ~CKelKeepLastError() { SetLastError(m_error); }
+    ~CKelKeepLastError() { GiveBack(); }
+
+    // Gives it back early, for a scope whose end a structured exception may pass over.
+    void GiveBack() const { SetLastError(m_error); }
 
 private:
     const DWORD m_error = GetLastError();

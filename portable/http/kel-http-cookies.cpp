@@ -61,14 +61,17 @@ bool IsCookie(const Pair& pair) {
 }
 
 // Each Set-Cookie line of an answer is one cookie, its first pair, and the rest are that cookie's attributes, so that
-// no attribute, known here or not, takes a Secure from its cookie.
+// no attribute, known here or not, takes a Secure from its cookie. A line whose first pair is empty has no cookie, or
+// an attribute would become one.
 CKelArray<Cookie> SetCookiesIn(const CKelStringA& header) {
     CKelArray<Cookie> cookies;
     for (std::string_view rest = header.GetView(); !rest.empty();) {
         const size_t end = std::min(rest.find(kKelHttpSetCookieSeparator), rest.size());
-        const CKelArray<Pair> pairs = PairsIn(CKelStringA(rest.substr(0, end)));
+        const std::string_view line = rest.substr(0, end);
+        const CKelArray<Pair> pairs = PairsIn(CKelStringA(line));
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (pairs.GetCount() == 0 || !IsCookie(pairs[0]))
+        if (pairs.GetCount() == 0 || !IsCookie(pairs[0]) ||
+            KelHttpWithoutBlanks(line.substr(0, line.find(';'))).empty())
             continue;
         Cookie cookie{pairs[0].name, pairs[0].value};
         for (int32_t i = 1; i < pairs.GetCount(); ++i)

@@ -44,13 +44,15 @@ void AppendToRing(std::span<const wchar_t> units) {
 }  // namespace
 
 void KelMiniTrace(const wchar_t* shortFormat, const wchar_t* longFormat, ...) {
-    const CKelCriticalSectionLock lock(g_csMiniTrace);
     wchar_t entry[kKelMiniTraceUnits];
     va_list args;
     va_start(args, longFormat);
     const int length = FormatEntry(entry, shortFormat, args);
     va_end(args);
     KelMiniTraceScramble(entry, length * sizeof(wchar_t));
+    // Only now: a fault in an argument, or a stack that runs out on the way, would leave the lock held for ever, and a
+    // crash report on another thread, which copies the ring, would wait for it.
+    const CKelCriticalSectionLock lock(g_csMiniTrace);
     AppendToRing(std::span(entry, length));
 }
 

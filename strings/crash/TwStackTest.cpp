@@ -105,5 +105,9 @@ bool FindOwnFrame(CStackWalker& walker) {
 bool TwIsOwnModuleOnStack(EXCEPTION_POINTERS* pointers, bool& found) {
     found = false;
     CStackWalker walker(*pointers->ContextRecord);
-    return walker.Load() && TwRunInCrashTurn(g_dbghelpTurn, pointers, [&] { found = FindOwnFrame(walker); });
+    if (!walker.Load())
+        return false;
+    // Taken for a stack that cannot be walked, the failure would be reported, and the report would not wait either.
+    TwRunInCrashTurn(g_dbghelpTurn, pointers, [&] { found = FindOwnFrame(walker); });
+    return true;
 }

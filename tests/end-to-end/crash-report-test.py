@@ -195,6 +195,8 @@ class CrashReport(unittest.TestCase):
             # Memory that ran out before, in a command that the DLL got over or in the failing code, is not short now.
             (("after-shortage",), ["tw: 0"], b"GetLastError=0\nFile: tw-firefox-ctypes, Line: 40", ACCESS_VIOLATION),
             (("stale-no-memory",), ["host: handles C0000005"], b"The dump file is located at", ACCESS_VIOLATION),
+            (("host-last-error",), ["host: handles C0000005", "host: last error 6"], b"The dump file is located at",
+             ACCESS_VIOLATION),
             (("pure-call",), [], b"Pure Virtual Call", ACCESS_VIOLATION),
             (("terminate",), [], b"Unhandled C++ exception", ACCESS_VIOLATION),
             (("bad-parameter",), ["result: 0"], b"Bad Parameter: arg=", ACCESS_VIOLATION),

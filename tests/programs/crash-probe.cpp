@@ -203,6 +203,17 @@ void AssertAfterShortage() {
     printf("tw: %d\n", browser.tw(static_cast<int>(unknown.size()), unknown.data(), nullptr));
 }
 
+// The host handles the fault and goes on, with the last error that it had before the call.
+void FaultBesideHostsLastError() {
+    Browser browser;
+    std::vector<Argument> command = {reinterpret_cast<const wchar_t*>(0x10)};
+    RunGuarded(HostHandler, [&] {
+        SetLastError(ERROR_INVALID_HANDLE);
+        browser.tw(static_cast<int>(command.size()), command.data(), nullptr);
+    });
+    printf("host: last error %lu\n", GetLastError());
+}
+
 // The shared runtime holds a reference to itself, and stays.
 void AssertBesideSharedRuntime() {
     const HMODULE runtime = LoadLibraryW(L"libgcc_s_dw2-1.dll");
@@ -253,6 +264,7 @@ const std::map<std::string, void (*)()> kFailures = {
     {"log-held", FaultWithLogHeld},
     {"shared-runtime", AssertBesideSharedRuntime},
     {"after-shortage", AssertAfterShortage},
+    {"host-last-error", FaultBesideHostsLastError},
     {"after-unload", [] { Browser().Unload(), WriteThroughNull(); }},
     {"pure-call", [] { StartReporter(), Concrete(); }},
     {"terminate", [] { StartReporter(), std::terminate(); }},

@@ -111,6 +111,8 @@ TEST_CASE("each Set-Cookie line gives its first pair, and the rest are that cook
         {"a=1; Path =/; Secure ;HttpOnly\t", {{"a", "1"}}},
         {"a=1; a=2; b=3\na=4", {{"a", "4"}}},
         {";; =x; a=1\nPath=/; b=1\n\nc=3", {{"c", "3"}}},
+        // A line whose first pair is empty has no cookie, and what follows is attributes still.
+        {"; a=1\n \t;Port=\"443\"; Secure\nb=2", {{"b", "2"}}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -209,6 +211,7 @@ TEST_CASE(
         {"", {{true, "sid=1"}, {true, "sid=1; Secure"}}, "", "sid=1"},
         {"", {{true, "sid=1; Secure"}, {false, "sid=x\na=1"}}, "a=1; sid=x", "a=1; sid=1"},
         {"", {{false, "sid=1; Secure\na=1"}}, "a=1", "a=1"},
+        {"", {{true, "; sid=1; Secure\na=1"}}, "a=1", "a=1"},
         {"", {{false, "sid=1; Secure; a=1\nb=2"}}, "b=2", "b=2"},
         {"sid=0; a=1", {{true, "sid=1; Secure"}}, "a=1", "a=1; sid=1"},
         {"sid=0; a=1", {{true, "sid=0; Secure"}}, "a=1", "a=1; sid=0"},

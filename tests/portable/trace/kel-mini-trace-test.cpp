@@ -1,6 +1,8 @@
 // The flight recorder's ring. Nothing clears it, so the first case must run first.
 #include "portable/trace/kel-mini-trace.h"
 
+#include "platform/seh-guard.h"
+#include "tests/support/on-another-thread.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -47,6 +49,14 @@ TEST_CASE("a bad format and an entry too long for the ring are marked") {
     const std::wstring text = Copy();
     CHECK(text.find(L"t=") < 20);
     CHECK(text.ends_with(L"00\n|"));
+}
+
+// The fault's frames are abandoned, as a handler of the host would abandon them, and a stack that runs out inside a
+// line ends it alike.
+TEST_CASE("a line that faults as it is made leaves the ring to the other threads") {
+    CHECK_FALSE(RunContained([] { KelMiniTrace(L"%s\n", L"", reinterpret_cast<const wchar_t*>(0x10)); }));
+    OnAnotherThread([] { KelMiniTrace(L"after the fault\n", L""); });
+    CHECK(Copy().ends_with(L": after the fault\n"));
 }
 
 TEST_CASE("scrambling hides a text and undoes itself") {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "portable/base/kel-base.h"
+#include "strings/crash/TwStackTest.h"
 #include "tests/support/on-another-thread.h"
 #include "tests/support/test.h"
 
@@ -18,6 +19,37 @@ bool TakenElsewhere(CTwCrashTurn& turn) {
     });
     return taken;
 }
+
+void* InNtdll() {
+    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlAllocateHeap"));
+}
+
+// Another thread holds `turn` for the life of this object.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(CTwCrashTurn& turn) : m_turn(turn) {
+        const auto hold = [](void* argument) WINAPI -> DWORD {
+            auto& held = *static_cast<HeldElsewhere*>(argument);
+            held.m_turn.Take();
+            SetEvent(held.m_taken);
+            WaitForSingleObject(held.m_done, INFINITE);
+            held.m_turn.Give();
+            return 0;
+        };
+        m_thread.Attach(CreateThread(nullptr, 0, hold, this, 0, nullptr));
+        WaitForSingleObject(m_taken, INFINITE);
+    }
+    ~HeldElsewhere() {
+        SetEvent(m_done);
+        WaitForSingleObject(m_thread, INFINITE);
+    }
+
+private:
+    CTwCrashTurn& m_turn;
+    const CKelHandle m_taken{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    const CKelHandle m_done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CKelHandle m_thread;
+};
 
 bool MayWaitAfterFaultAt(void* address) {
     EXCEPTION_RECORD record = {};
@@ -80,11 +112,26 @@ TEST_CASE("a thread that may hold a lock of a report does not wait for another's
     const CKelModule ntdll(LoadLibraryW(L"ntdll.dll"));
     CHECK(TwMayWaitForCrashTurn(nullptr));
     CHECK(MayWaitAfterFaultAt(reinterpret_cast<void*>(&MayWaitAfterFaultAt)));
-    CHECK_FALSE(MayWaitAfterFaultAt(reinterpret_cast<void*>(ntdll.GetProc<void()>("RtlAllocateHeap"))));
+    CHECK_FALSE(MayWaitAfterFaultAt(InNtdll()));
 
     ULONG_PTR cookie = 0;
     REQUIRE(ntdll.GetProc<LockLoader>("LdrLockLoaderLock")(0, nullptr, &cookie) == 0);
     CHECK_FALSE(TwMayWaitForCrashTurn(nullptr));
     ntdll.GetProc<UnlockLoader>("LdrUnlockLoaderLock")(0, cookie);
     CHECK(TwMayWaitForCrashTurn(nullptr));
+}
+
+TEST_CASE(
+    "a failure in ntdll while another thread walks a stack counts as foreign, and not as one whose stack is lost") {
+    // A stack that cannot be walked counts as ours, and would have its report.
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = 0xE0000001;
+    record.ExceptionAddress = InNtdll();
+    CONTEXT context = {};
+    RtlCaptureContext(&context);
+    EXCEPTION_POINTERS pointers = {&record, &context};
+    const HeldElsewhere walk(g_dbghelpTurn);
+    bool found = true;
+    CHECK(TwIsOwnModuleOnStack(&pointers, found));
+    CHECK_FALSE(found);
 }
