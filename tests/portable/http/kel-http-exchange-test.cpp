@@ -268,6 +268,9 @@ TEST_CASE("a body held back by Expect follows the server's 100, and its answer i
     } cases[] = {
         {"apart", {{continued}, kHello}, 2},
         {"in one piece", {{continued + kHello.bytes}}, 1},
+        {"after another interim answer in one piece with the 100",
+         {{continued + "HTTP/1.1 103 Early\r\n\r\n"}, kHello},
+         2},
         {"in one piece, then closed",
          {{continued + Answer("200 OK", "Connection: close\r\n", "hello").bytes, ScriptedReply::Then::Close}},
          1},
