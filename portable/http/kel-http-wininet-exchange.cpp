@@ -219,7 +219,9 @@ bool CKelHttpWinInetExchange::SetServerCredentials() {
 // WinINet gives the proxy credentials to whoever asks for them once it has them, and a server may ask too: the one that
 // a request reached past the proxy, or through its tunnel, whose answers come over TLS.
 bool CKelHttpWinInetExchange::IsProxysAnswer() const {
-    const bool overTls = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0;
+    const bool overTls =
+        (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0 ||
+        m_connection.sentWinInetRequestOverTls;
     return m_viaProxy && !overTls;
 }
 

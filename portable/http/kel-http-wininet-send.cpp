@@ -20,18 +20,25 @@ void CloseStore(HCERTSTORE store) {
 
 // Wine's WinINet answers a 407 with the proxy's credentials of its own accord, also a server's through the tunnel, over
 // TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. A
-// name set empty would still be sent, as a colon alone; one set to nothing is none.
-void CALLBACK KeepProxyCredentialsOutOfTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
-    if (status != INTERNET_STATUS_SENDING_REQUEST || !context)
+// name set empty would still be sent, as a colon alone; one set to nothing is none. An answer that leaves nothing to
+// read takes its connection with it, and with it the sign that it came over TLS, so the request notes that itself: a
+// new connection has a new CONNECT to answer first.
+void CALLBACK WatchTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+    if (!context)
+        return;
+    CKelHttpConnection& connection = *reinterpret_cast<CKelHttpConnection*>(context);
+    if (status == INTERNET_STATUS_CONNECTING_TO_SERVER)
+        connection.sentWinInetRequestOverTls = false;
+    if (status != INTERNET_STATUS_SENDING_REQUEST)
         return;
     DWORD flags = 0;
     DWORD size = sizeof(flags);
     if (!InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) ||
         !(flags & SECURITY_FLAG_SECURE))
         return;
-    const CKelInternetHandle& connection = reinterpret_cast<CKelHttpConnection*>(context)->winInetConnection;
-    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
-    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
+    connection.sentWinInetRequestOverTls = true;
+    InternetSetOptionW(connection.winInetConnection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
+    InternetSetOptionW(connection.winInetConnection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
 }
 
 }  // namespace
@@ -55,11 +62,11 @@ bool CKelHttpWinInetExchange::OpenRequest() {
     const bool tunnel = ThroughTunnel();
     if (!tunnel && !m_connection.userName.IsEmpty() && !SetServerCredentials())
         return false;
-    if (tunnel && m_connection.gaveWinInetProxyCredentials) {
-        if (!SetProxyCredentials())
-            return false;
-        InternetSetStatusCallbackW(m_request.Get(), KeepProxyCredentialsOutOfTunnel);
-    }
+    if (tunnel && m_connection.gaveWinInetProxyCredentials && !SetProxyCredentials())
+        return false;
+    m_connection.sentWinInetRequestOverTls = false;
+    if (tunnel)
+        InternetSetStatusCallbackW(m_request.Get(), WatchTunnel);
 
     // Added here and not passed again with each send, so that no line goes out twice. Of a request for TLS, WinINet
     // itself chooses what goes into the request for the tunnel and what through it, so the caller's lines for the proxy

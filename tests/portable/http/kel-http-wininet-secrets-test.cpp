@@ -56,6 +56,8 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
         {"ASKING_PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_1")) + "/"},
         {"ASKING_PROXY_PORT", true, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_2")) + "/"},
         {"PROXY_PORT", false, ":" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy"},
+        // Its answer has no body, so WinINet lets go of its connection before the client can see that TLS carried it.
+        {"PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_3")) + "/"},
     };
     for (const auto& c : cases) {
         CAPTURE(std::string(c.port));
@@ -76,6 +78,28 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
         CHECK(call.Header("x-got-proxy-authorization") == "");
         CHECK((call.log.find("Supplied proxy authentication") != std::string::npos) ==
               (std::string(c.port) == "ASKING_PROXY_PORT"));
+        g_HttpProxySettings = {};
+    }
+}
+
+// WinINet lets go of the connection of an answer that leaves nothing to read, and with it of the sign that TLS carried
+// it, as it does for the proxy's answer to CONNECT.
+TEST_CASE("over WinINet, a server's answer without a body through a proxy's tunnel is the server's") {
+    TrustRoot();
+    const struct {
+        const char* page;
+        std::string outcome;
+    } cases[] = {
+        {"/status/204", "ok"},
+        {"/status/304", "7: Server says: As asked (code 304)"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.page));
+        g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + c.page, Transport::WinInet);
+        call.options.useProxy = true;
+        CHECK(call.Perform() == c.outcome);
+        CHECK(call.transaction.status == atoi(c.page + strlen("/status/")));
         g_HttpProxySettings = {};
     }
 }

@@ -4,7 +4,8 @@ kel-http-wininet-secrets-test.cpp.
 /ask-proxy answers 407 with a proxy's Basic challenge, as no sound server does, and names in X-Got-Proxy-Authorization
 what it was given; /echo/secure-cookie sets a Secure cookie; /echo/fresh ends its connection, so that the next request
 through a proxy opens a tunnel of its own. Each ASKING_SERVER_PORT is a TLS server of its own that answers as
-/ask-proxy does, every request of a connection, so that each is a server that no earlier call reached.
+/ask-proxy does, every request of a connection, without a body, so that each is a server that no earlier call
+reached.
 """
 
 import contextlib
@@ -58,4 +59,4 @@ with (Authority("Installed Root") as authority, Apache(authority, PAGES + ASK_PR
                        "ASKING_PROXY_PORT": asking.port,
                        **{f"ASKING_SERVER_PORT_{n}": serve_each(functools.partial(ask_as_proxy,
                                                                                   authority.server_context()))
-                          for n in (1, 2)}}))
+                          for n in (1, 2, 3)}}))
