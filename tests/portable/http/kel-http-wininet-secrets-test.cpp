@@ -87,19 +87,23 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
 TEST_CASE("over WinINet, a server's answer without a body through a proxy's tunnel is the server's") {
     TrustRoot();
     const struct {
+        const char* method;
         const char* page;
         std::string outcome;
+        int32_t status;
     } cases[] = {
-        {"/status/204", "ok"},
-        {"/status/304", "7: Server says: As asked (code 304)"},
+        {"GET", "/status/204", "ok", 204},
+        {"GET", "/status/304", "7: Server says: As asked (code 304)", 304},
+        {"HEAD", "/hello.txt", "ok", 200},
     };
     for (const auto& c : cases) {
-        CAPTURE(std::string(c.page));
+        CAPTURE(std::string(c.method) + " " + c.page);
         g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
         HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + c.page, Transport::WinInet);
         call.options.useProxy = true;
-        CHECK(call.Perform() == c.outcome);
-        CHECK(call.transaction.status == atoi(c.page + strlen("/status/")));
+        CHECK(call.Perform(c.method) == c.outcome);
+        CHECK(call.transaction.status == c.status);
+        CHECK(call.Body() == "");
         g_HttpProxySettings = {};
     }
 }
