@@ -122,14 +122,21 @@ bool CKelHttpWinInetExchange::SendFile() {
 bool CKelHttpWinInetExchange::SendFileAtOnce() {
     if (ContentLength() >= kMemoryRequestLimit)
         return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload through a proxy's tunnel");
-    CKelStringA body = m_transaction.bodyPrefix;
-    const auto append = [&body](const char* bytes, int32_t count) {
+    // A body that could not grow would go out cut short, and pass for whole.
+    CKelStringA body;
+    body.Preallocate(static_cast<int32_t>(ContentLength()));
+    const auto append = [&](const char* bytes, int32_t count) {
+        const int32_t length = body.GetLength();
         body.Append(bytes, count);
-        return true;
+        return body.GetLength() - length == count ||
+               KelFail(m_code, m_text, KelResult::OutOfMemory, L"not enough memory to upload through a proxy's tunnel");
     };
-    if (!KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text))
+    const CKelStringA& prefix = m_transaction.bodyPrefix;
+    const CKelStringA& suffix = m_transaction.bodySuffix;
+    if (!append(prefix, prefix.GetLength()) ||
+        !KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text) ||
+        !append(suffix, suffix.GetLength()))
         return false;
-    body += m_transaction.bodySuffix;
     return SendMemory(body);
 }
 

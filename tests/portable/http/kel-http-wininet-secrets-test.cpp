@@ -4,7 +4,9 @@
 
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/proxy/kel-http-proxy.h"
+#include "tests/support/assert-recorder.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/scarce-address-space.h"
 #include "tests/support/scratch-registry.h"
 #include "tests/support/temp-folder.h"
 #include "tests/support/trusted-root.h"
@@ -185,4 +187,28 @@ TEST_CASE("over WinINet, a cookie that TLS set goes out in the clear, where the 
         CHECK(plain.Perform() == "ok");
         CHECK(plain.Header("x-got-cookie") == std::string(cookies ? "s=1" : ""));
     }
+}
+
+// Through a tunnel the file is read into memory before it goes, and memory may be short where the whole of it is not.
+TEST_CASE("over WinINet, an upload through a proxy's tunnel that memory cannot hold fails, and goes out no shorter") {
+    TrustRoot();
+    constexpr size_t kBodySize = 16 << 20;
+    const TempFolder folder;
+    CKelFileChunkReader file;
+    file.SetPath(folder.Write(L"body", Pattern(kBodySize)).c_str());
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/fresh",
+                  Transport::WinInet);
+    call.options.useProxy = true;
+    call.transaction.bodySource = &file;
+    AssertRecorder recorder;
+    std::string outcome;
+    {
+        const ScarceAddressSpace scarce(kBodySize / 4);
+        outcome = call.Perform("POST");
+    }
+    CHECK(outcome == "9: not enough memory to upload through a proxy's tunnel");
+    CHECK(call.Body() == "");
+    CHECK(recorder.Take() == "kel-string:1038 kel-string:1118");
+    g_HttpProxySettings = {};
 }
