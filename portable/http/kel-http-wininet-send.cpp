@@ -18,17 +18,31 @@ void CloseStore(HCERTSTORE store) {
     CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG);
 }
 
+void SetOnConnection(const CKelHttpConnection& connection, DWORD option, const CKelString& value) {
+    InternetSetOptionW(connection.winInetConnection.Get(), option, const_cast<wchar_t*>(value.GetString()),
+                       value.GetLength() + 1);
+}
+
+// A name set empty would still be sent, as a colon alone; one set to nothing is none.
+void ClearOnConnection(const CKelHttpConnection& connection, DWORD option) {
+    InternetSetOptionW(connection.winInetConnection.Get(), option, nullptr, 0);
+}
+
 // Wine's WinINet answers a 407 with the proxy's credentials of its own accord, also a server's through the tunnel, over
-// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. A
-// name set empty would still be sent, as a colon alone; one set to nothing is none. An answer that leaves nothing to
-// read takes its connection with it, and with it the sign that it came over TLS, so the request notes that itself: a
-// new connection has a new CONNECT to answer first.
+// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. It
+// answers a 401 with the server's credentials, also the proxy's to the CONNECT of a new tunnel: once the server has
+// asked for them, they go whenever WinINet connects for another tunnel, and come back once the request goes through it.
+// An answer that leaves nothing to read takes its connection with it, and with it the sign that it came over TLS, so
+// the request notes that itself.
 void CALLBACK WatchTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
     if (!context)
         return;
     CKelHttpConnection& connection = *reinterpret_cast<CKelHttpConnection*>(context);
-    if (status == INTERNET_STATUS_CONNECTING_TO_SERVER)
+    if (status == INTERNET_STATUS_CONNECTING_TO_SERVER) {
         connection.sentWinInetRequestOverTls = false;
+        ClearOnConnection(connection, INTERNET_OPTION_USERNAME);
+        ClearOnConnection(connection, INTERNET_OPTION_PASSWORD);
+    }
     if (status != INTERNET_STATUS_SENDING_REQUEST)
         return;
     DWORD flags = 0;
@@ -37,8 +51,12 @@ void CALLBACK WatchTunnel(HINTERNET request, DWORD_PTR context, DWORD status, vo
         !(flags & SECURITY_FLAG_SECURE))
         return;
     connection.sentWinInetRequestOverTls = true;
-    InternetSetOptionW(connection.winInetConnection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
-    InternetSetOptionW(connection.winInetConnection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
+    ClearOnConnection(connection, INTERNET_OPTION_PROXY_USERNAME);
+    ClearOnConnection(connection, INTERNET_OPTION_PROXY_PASSWORD);
+    if (connection.gaveWinInetServerCredentials) {
+        SetOnConnection(connection, INTERNET_OPTION_USERNAME, connection.userName);
+        SetOnConnection(connection, INTERNET_OPTION_PASSWORD, connection.password);
+    }
 }
 
 }  // namespace

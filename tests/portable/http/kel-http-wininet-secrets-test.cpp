@@ -84,6 +84,16 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
     }
 }
 
+// The server asks and ends the connection, so the next attempt opens a tunnel of its own, whose proxy asks too.
+TEST_CASE("over WinINet, a proxy's 401 to a later tunnel gets no credentials that the server asked for") {
+    TrustRoot();
+    AuthCall call("https://localhost:1/", L"user", L"secret");
+    call.options.useWinInet = true;
+    call.UseProxy(PeerPort("TUNNEL_ONCE_PROXY_PORT"), "", "");
+    CHECK(call.Perform() == "7: Connect to Proxy: Server says: Given none (code 401)");
+    CHECK_HAS(call.log, "Supplied server authentication");
+}
+
 // WinINet lets go of the connection of an answer that leaves nothing to read, and with it of the sign that TLS carried
 // it, as it does for the proxy's answer to CONNECT.
 TEST_CASE("over WinINet, a server's answer without a body through a proxy's tunnel is the server's") {
