@@ -67,6 +67,7 @@ struct KelHttpConnectionState {
     CKelString winInetHost;
     bool gaveWinInetServerCredentials = false;
     bool gaveWinInetProxyCredentials = false;
+    bool sentWinInetRequestOverTls = false;  // since WinINet last connected for the request through a proxy's tunnel
 };
 
 // For one thread. Only the socket's stop flag may be touched by another.

@@ -109,14 +109,16 @@ bool CKelHttpSocketExchange::SendBody() {
 }
 
 bool CKelHttpSocketExchange::ReceiveFinalHead() {
+    bool continued = false;
     for (int interim = 0; interim <= kMostInterimAnswers; ++interim) {
         if (!ReceiveHead())
             return false;
         if (!KelHttpIsInterim(m_transaction.status))
             return true;
-        // Only a 100 asks for the body. An answer that came with it was made without the body, and its server may take
-        // no more.
-        if (m_transaction.status != kKelHttpContinue || m_connection.socket.HasUnread())
+        // Only a 100 asks for the body, and the interim answers that came with it may follow. A final answer that came
+        // with them was made without the body, and its server may take no more.
+        continued = continued || m_transaction.status == kKelHttpContinue;
+        if (!continued || m_connection.socket.HasUnread())
             continue;
         if (std::exchange(m_bodyHeldBack, false) && !SendBody())
             return false;

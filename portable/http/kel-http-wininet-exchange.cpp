@@ -98,9 +98,9 @@ bool CKelHttpWinInetExchange::ReadHead() {
                     ? KelFormat(L"Server says: %s (code %d)", value.GetString(), status)
                     : KelFormat(L"Server says: Code %d but no text (%s)", status, error.GetString());
     // WinINet hands on the proxy's answer to the CONNECT of a tunnel that it did not open, whatever its status, as the
-    // request's. Only its 407 is the client's to answer; any other means that the proxy failed, and its body and
-    // location are nobody's.
-    if (IsTunnelsAnswer() && status != kKelHttpProxyAuthRequired)
+    // request's. Only its first 407 is the client's to answer; any other, or a 407 to the credentials, means that the
+    // proxy failed, and its body and location are nobody's.
+    if (IsTunnelsAnswer() && (status != kKelHttpProxyAuthRequired || m_connection.gaveWinInetProxyCredentials))
         return KelFail(m_code, m_text, KelResult::Protocol, L"Connect to Proxy: " + m_verdict);
     // Only the head of an answer to the request frames a body, and only such a head may fail the request by its
     // framing.
@@ -219,7 +219,9 @@ bool CKelHttpWinInetExchange::SetServerCredentials() {
 // WinINet gives the proxy credentials to whoever asks for them once it has them, and a server may ask too: the one that
 // a request reached past the proxy, or through its tunnel, whose answers come over TLS.
 bool CKelHttpWinInetExchange::IsProxysAnswer() const {
-    const bool overTls = (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0;
+    const bool overTls =
+        (KelWinInetOptionFlags(m_request, INTERNET_OPTION_SECURITY_FLAGS) & SECURITY_FLAG_SECURE) != 0 ||
+        m_connection.sentWinInetRequestOverTls;
     return m_viaProxy && !overTls;
 }
 

@@ -18,20 +18,45 @@ void CloseStore(HCERTSTORE store) {
     CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG);
 }
 
+void SetOnConnection(const CKelHttpConnection& connection, DWORD option, const CKelString& value) {
+    InternetSetOptionW(connection.winInetConnection.Get(), option, const_cast<wchar_t*>(value.GetString()),
+                       value.GetLength() + 1);
+}
+
+// A name set empty would still be sent, as a colon alone; one set to nothing is none.
+void ClearOnConnection(const CKelHttpConnection& connection, DWORD option) {
+    InternetSetOptionW(connection.winInetConnection.Get(), option, nullptr, 0);
+}
+
 // Wine's WinINet answers a 407 with the proxy's credentials of its own accord, also a server's through the tunnel, over
-// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. A
-// name set empty would still be sent, as a colon alone; one set to nothing is none.
-void CALLBACK KeepProxyCredentialsOutOfTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
-    if (status != INTERNET_STATUS_SENDING_REQUEST || !context)
+// TLS. They go once the tunnel is open, before the request goes through it, and the next attempt gives them again. It
+// answers a 401 with the server's credentials, also the proxy's to the CONNECT of a new tunnel: once the server has
+// asked for them, they go whenever WinINet connects for another tunnel, and come back once the request goes through it.
+// An answer that leaves nothing to read takes its connection with it, and with it the sign that it came over TLS, so
+// the request notes that itself.
+void CALLBACK WatchTunnel(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+    if (!context)
+        return;
+    CKelHttpConnection& connection = *reinterpret_cast<CKelHttpConnection*>(context);
+    if (status == INTERNET_STATUS_CONNECTING_TO_SERVER) {
+        connection.sentWinInetRequestOverTls = false;
+        ClearOnConnection(connection, INTERNET_OPTION_USERNAME);
+        ClearOnConnection(connection, INTERNET_OPTION_PASSWORD);
+    }
+    if (status != INTERNET_STATUS_SENDING_REQUEST)
         return;
     DWORD flags = 0;
     DWORD size = sizeof(flags);
     if (!InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) ||
         !(flags & SECURITY_FLAG_SECURE))
         return;
-    const CKelInternetHandle& connection = reinterpret_cast<CKelHttpConnection*>(context)->winInetConnection;
-    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_USERNAME, nullptr, 0);
-    InternetSetOptionW(connection.Get(), INTERNET_OPTION_PROXY_PASSWORD, nullptr, 0);
+    connection.sentWinInetRequestOverTls = true;
+    ClearOnConnection(connection, INTERNET_OPTION_PROXY_USERNAME);
+    ClearOnConnection(connection, INTERNET_OPTION_PROXY_PASSWORD);
+    if (connection.gaveWinInetServerCredentials) {
+        SetOnConnection(connection, INTERNET_OPTION_USERNAME, connection.userName);
+        SetOnConnection(connection, INTERNET_OPTION_PASSWORD, connection.password);
+    }
 }
 
 }  // namespace
@@ -55,11 +80,11 @@ bool CKelHttpWinInetExchange::OpenRequest() {
     const bool tunnel = ThroughTunnel();
     if (!tunnel && !m_connection.userName.IsEmpty() && !SetServerCredentials())
         return false;
-    if (tunnel && m_connection.gaveWinInetProxyCredentials) {
-        if (!SetProxyCredentials())
-            return false;
-        InternetSetStatusCallbackW(m_request.Get(), KeepProxyCredentialsOutOfTunnel);
-    }
+    if (tunnel && m_connection.gaveWinInetProxyCredentials && !SetProxyCredentials())
+        return false;
+    m_connection.sentWinInetRequestOverTls = false;
+    if (tunnel)
+        InternetSetStatusCallbackW(m_request.Get(), WatchTunnel);
 
     // Added here and not passed again with each send, so that no line goes out twice. Of a request for TLS, WinINet
     // itself chooses what goes into the request for the tunnel and what through it, so the caller's lines for the proxy
@@ -115,14 +140,21 @@ bool CKelHttpWinInetExchange::SendFile() {
 bool CKelHttpWinInetExchange::SendFileAtOnce() {
     if (ContentLength() >= kMemoryRequestLimit)
         return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload through a proxy's tunnel");
-    CKelStringA body = m_transaction.bodyPrefix;
-    const auto append = [&body](const char* bytes, int32_t count) {
+    // A body that could not grow would go out cut short, and pass for whole.
+    CKelStringA body;
+    body.Preallocate(static_cast<int32_t>(ContentLength()));
+    const auto append = [&](const char* bytes, int32_t count) {
+        const int32_t length = body.GetLength();
         body.Append(bytes, count);
-        return true;
+        return body.GetLength() - length == count ||
+               KelFail(m_code, m_text, KelResult::OutOfMemory, L"not enough memory to upload through a proxy's tunnel");
     };
-    if (!KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text))
+    const CKelStringA& prefix = m_transaction.bodyPrefix;
+    const CKelStringA& suffix = m_transaction.bodySuffix;
+    if (!append(prefix, prefix.GetLength()) ||
+        !KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text) ||
+        !append(suffix, suffix.GetLength()))
         return false;
-    body += m_transaction.bodySuffix;
     return SendMemory(body);
 }
 

@@ -52,7 +52,8 @@ inline ScriptedReply Answer(const std::string& status, const std::string& lines 
 }
 
 // A request with "Expect" is given to the script without its body. When the reply is "100 Continue", the body is read
-// and the request is given to the script once more, unless the final answer followed the 100 in the same reply.
+// and the request is given to the script once more, unless the final answer followed the 100 in the same reply: an
+// interim answer alone does not end it.
 class ScriptedServer {
 public:
     // Runs on the server's threads, one call at a time.
@@ -263,12 +264,22 @@ private:
                 return false;
             if (!early.bytes.starts_with("HTTP/1.1 100"))
                 return true;
-            if (early.bytes.find("\r\n\r\n") + 4 < early.bytes.size())
+            if (HoldsFinalAnswer(early.bytes))
                 return link.ReadBody(request, 0);
         }
         if (!link.ReadBody(request, m_mode == Mode::Sink ? 0 : kKeptBodySize))
             return false;
         return Give(link, ReplyTo(request));
+    }
+
+    // Whether a head that is no "HTTP/1.1 1xx" follows the first head of `bytes`.
+    static bool HoldsFinalAnswer(const std::string& bytes) {
+        for (size_t end = bytes.find("\r\n\r\n"); end != bytes.npos && end + 4 < bytes.size();
+             end = bytes.find("\r\n\r\n", end + 4)) {
+            if (bytes.compare(end + 4, 10, "HTTP/1.1 1") != 0)
+                return true;
+        }
+        return false;
     }
 
     // False when the connection is to end.

@@ -268,6 +268,9 @@ TEST_CASE("a body held back by Expect follows the server's 100, and its answer i
     } cases[] = {
         {"apart", {{continued}, kHello}, 2},
         {"in one piece", {{continued + kHello.bytes}}, 1},
+        {"after another interim answer in one piece with the 100",
+         {{continued + "HTTP/1.1 103 Early\r\n\r\n"}, kHello},
+         2},
         {"in one piece, then closed",
          {{continued + Answer("200 OK", "Connection: close\r\n", "hello").bytes, ScriptedReply::Then::Close}},
          1},
@@ -485,6 +488,31 @@ TEST_CASE("an https call through a proxy takes none of the proxy's answers to CO
         REQUIRE(proxy.Requests().size() == 1);
         CHECK(proxy.Requests().at(0).Line() == "CONNECT 127.0.0.4:1 HTTP/1.1");
         CHECK(proxy.Requests().at(0).Header("Authorization") == "");
+    }
+}
+
+// The proxy's credentials are wrong, so it asks again. Our own socket then goes around the proxy, to where nothing
+// listens. The proxy's last 407 must not become the call's answer, with its body, as though the server had asked.
+TEST_CASE("an https call whose proxy refuses its credentials to the tunnel fails as the proxy's") {
+    const Transport transport = EachTransport();
+    const ScriptedServer proxy{Answer("407 Who", "Proxy-Authenticate: Basic realm=\"p\"\r\n", "from-proxy")};
+    AuthCall call("https://127.0.0.4:1/x", L"alice", L"secret");
+    call.options.useWinInet = transport == Transport::WinInet;
+    call.UseProxy(proxy.Port(), "wrong", "guess");
+    if (transport == Transport::WinInet) {
+        CHECK(call.Perform() == "7: Connect to Proxy: Server says: Who (code 407)");
+        CHECK_HAS(call.log, "Supplied proxy authentication for WinInet: userid=wrong");
+    } else {
+        CHECK_HAS(call.Perform(), "3: [connecting 127.0.0.4:1]: ");
+        CHECK_HAS(call.log, "CONNECT proxy error, try direct connection: Connect to Proxy: ");
+    }
+    CHECK(call.transaction.status == 0);
+    CHECK(call.Body() == "");
+    CHECK(call.Header("proxy-authenticate") == "");
+    CHECK(call.log.find("Supplied server authentication") == std::string::npos);
+    for (const ScriptedRequest& request : proxy.Requests()) {
+        CHECK(request.Line() == "CONNECT 127.0.0.4:1 HTTP/1.1");
+        CHECK(request.Header("Authorization") == "");
     }
 }
 

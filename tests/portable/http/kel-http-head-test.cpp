@@ -192,10 +192,13 @@ TEST_CASE(
     }
 }
 
-// Wine's WinINet skips a 100 alone, and takes any other interim answer for the final one.
+// Wine's WinINet skips a 100 alone, as many as come, and takes any other interim answer for the final one.
 TEST_CASE("every interim answer is skipped, asked for or not, and its framing is not read; a 101 is final") {
     const Transport transport = EachTransport();
     const std::string hello = Answer("200 OK", "", "hello").bytes;
+    std::string tooMany;
+    for (int count = 0; count <= 100; ++count)
+        tooMany += "HTTP/1.1 100 Continue\r\n\r\n";
     const struct {
         std::string interim;
         std::string socket;
@@ -206,6 +209,7 @@ TEST_CASE("every interim answer is skipped, asked for or not, and its framing is
         {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\nContent-Length: 5\r\n\r\n"
          "HTTP/1.1 199 Odd\r\nTransfer-Encoding: gzip\r\n\r\n",
          "ok", "7: Server says: Early Hints (code 103)"},
+        {tooMany, "7: More than 100 interim HTTP answers", "ok"},
         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\n",
          "7: Server says: Switching Protocols (status code 101)", "7: Server says: Switching Protocols (code 101)"},
     };

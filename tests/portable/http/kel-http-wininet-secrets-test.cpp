@@ -4,7 +4,9 @@
 
 #include "portable/file/kel-chunk-reader.h"
 #include "portable/http/proxy/kel-http-proxy.h"
+#include "tests/support/assert-recorder.h"
 #include "tests/support/peer-environment.h"
+#include "tests/support/scarce-address-space.h"
 #include "tests/support/scratch-registry.h"
 #include "tests/support/temp-folder.h"
 #include "tests/support/trusted-root.h"
@@ -56,6 +58,8 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
         {"ASKING_PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_1")) + "/"},
         {"ASKING_PROXY_PORT", true, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_2")) + "/"},
         {"PROXY_PORT", false, ":" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/ask-proxy"},
+        // Its answer has no body, so WinINet lets go of its connection before the client can see that TLS carried it.
+        {"PROXY_PORT", false, ":" + std::to_string(PeerPort("ASKING_SERVER_PORT_3")) + "/"},
     };
     for (const auto& c : cases) {
         CAPTURE(std::string(c.port));
@@ -76,6 +80,42 @@ TEST_CASE("over WinINet, a server through a proxy's tunnel gets no proxy credent
         CHECK(call.Header("x-got-proxy-authorization") == "");
         CHECK((call.log.find("Supplied proxy authentication") != std::string::npos) ==
               (std::string(c.port) == "ASKING_PROXY_PORT"));
+        g_HttpProxySettings = {};
+    }
+}
+
+// The server asks and ends the connection, so the next attempt opens a tunnel of its own, whose proxy asks too.
+TEST_CASE("over WinINet, a proxy's 401 to a later tunnel gets no credentials that the server asked for") {
+    TrustRoot();
+    AuthCall call("https://localhost:1/", L"user", L"secret");
+    call.options.useWinInet = true;
+    call.UseProxy(PeerPort("TUNNEL_ONCE_PROXY_PORT"), "", "");
+    CHECK(call.Perform() == "7: Connect to Proxy: Server says: Given none (code 401)");
+    CHECK_HAS(call.log, "Supplied server authentication");
+}
+
+// WinINet lets go of the connection of an answer that leaves nothing to read, and with it of the sign that TLS carried
+// it, as it does for the proxy's answer to CONNECT.
+TEST_CASE("over WinINet, a server's answer without a body through a proxy's tunnel is the server's") {
+    TrustRoot();
+    const struct {
+        const char* method;
+        const char* page;
+        std::string outcome;
+        int32_t status;
+    } cases[] = {
+        {"GET", "/status/204", "ok", 204},
+        {"GET", "/status/304", "7: Server says: As asked (code 304)", 304},
+        {"HEAD", "/hello.txt", "ok", 200},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.method) + " " + c.page);
+        g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+        HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + c.page, Transport::WinInet);
+        call.options.useProxy = true;
+        CHECK(call.Perform(c.method) == c.outcome);
+        CHECK(call.transaction.status == c.status);
+        CHECK(call.Body() == "");
         g_HttpProxySettings = {};
     }
 }
@@ -157,4 +197,28 @@ TEST_CASE("over WinINet, a cookie that TLS set goes out in the clear, where the 
         CHECK(plain.Perform() == "ok");
         CHECK(plain.Header("x-got-cookie") == std::string(cookies ? "s=1" : ""));
     }
+}
+
+// Through a tunnel the file is read into memory before it goes, and memory may be short where the whole of it is not.
+TEST_CASE("over WinINet, an upload through a proxy's tunnel that memory cannot hold fails, and goes out no shorter") {
+    TrustRoot();
+    constexpr size_t kBodySize = 16 << 20;
+    const TempFolder folder;
+    CKelFileChunkReader file;
+    file.SetPath(folder.Write(L"body", Pattern(kBodySize)).c_str());
+    g_HttpProxySettings = {false, true, "127.0.0.1", static_cast<uint16_t>(PeerPort("PROXY_PORT")), "", ""};
+    HttpCall call("https://localhost:" + std::to_string(PeerPort("APACHE_TLS_PORT")) + "/echo/fresh",
+                  Transport::WinInet);
+    call.options.useProxy = true;
+    call.transaction.bodySource = &file;
+    AssertRecorder recorder;
+    std::string outcome;
+    {
+        const ScarceAddressSpace scarce(kBodySize / 4);
+        outcome = call.Perform("POST");
+    }
+    CHECK(outcome == "9: not enough memory to upload through a proxy's tunnel");
+    CHECK(call.Body() == "");
+    CHECK(recorder.Take() == "kel-string:1038 kel-string:1118");
+    g_HttpProxySettings = {};
 }
