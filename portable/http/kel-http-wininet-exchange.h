@@ -16,6 +16,9 @@ private:
     bool SendOnce();
     bool SendFile();
     bool SendFileAtOnce();
+    // Hands `write` the body of a file's upload: its prefix, the file and its suffix.
+    template <class Sink>
+    bool WriteFileBody(const Sink& write);
     bool SendMemory(const CKelStringA& body);
     bool BeginSend(int64_t length);
     bool EndSend();

@@ -119,17 +119,21 @@ bool CKelHttpWinInetExchange::SendOnce() {
     return SendMemory(m_transaction.requestBody);
 }
 
+template <class Sink>
+bool CKelHttpWinInetExchange::WriteFileBody(const Sink& write) {
+    const CKelStringA& prefix = m_transaction.bodyPrefix;
+    const CKelStringA& suffix = m_transaction.bodySuffix;
+    return write(prefix, prefix.GetLength()) &&
+           KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, write, m_code, m_text) &&
+           write(suffix, suffix.GetLength());
+}
+
 bool CKelHttpWinInetExchange::SendFile() {
     if (ContentLength() > MAXDWORD)
         return KelFail(m_code, m_text, KelResult::BadInput, L"file too long to upload");
     if (!BeginSend(ContentLength()))
         return true;
-    const auto write = [&](const char* bytes, int32_t count) { return Write(bytes, count); };
-    const CKelStringA& prefix = m_transaction.bodyPrefix;
-    const CKelStringA& suffix = m_transaction.bodySuffix;
-    if (!Write(prefix, prefix.GetLength()) ||
-        !KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, write, m_code, m_text) ||
-        !Write(suffix, suffix.GetLength()))
+    if (!WriteFileBody([&](const char* bytes, int32_t count) { return Write(bytes, count); }))
         return false;
     EndSend();
     return true;
@@ -149,13 +153,7 @@ bool CKelHttpWinInetExchange::SendFileAtOnce() {
         return body.GetLength() - length == count ||
                KelFail(m_code, m_text, KelResult::OutOfMemory, L"not enough memory to upload through a proxy's tunnel");
     };
-    const CKelStringA& prefix = m_transaction.bodyPrefix;
-    const CKelStringA& suffix = m_transaction.bodySuffix;
-    if (!append(prefix, prefix.GetLength()) ||
-        !KelHttpUploadFile(*m_transaction.bodySource, m_transaction, m_connection.progress, append, m_code, m_text) ||
-        !append(suffix, suffix.GetLength()))
-        return false;
-    return SendMemory(body);
+    return WriteFileBody(append) && SendMemory(body);
 }
 
 bool CKelHttpWinInetExchange::SendMemory(const CKelStringA& body) {

@@ -91,7 +91,7 @@ TEST_CASE("on WinINet, a proxy that refuses, or whose name resolves nowhere, is 
     }
 }
 
-// Our own socket and Wine's WinINet, each with its own text of the time-out.
+// Our own socket and Wine's WinINet, each with its own context in front, and with the socket's text of the time-out.
 TEST_CASE("a body that stops coming fails with the caller's time-out, which names the server") {
     const Transport transport = EachTransport();
     const ScriptedServer server{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Then::StayOpen}};
@@ -104,7 +104,8 @@ TEST_CASE("a body that stops coming fails with the caller's time-out, which name
             call.transaction.body.fileName = CKelString(folder.Path(L"body").c_str());
         const std::string result = call.Perform();
         CHECK(result.substr(0, 3) == "3: ");
-        CHECK_HAS(result, "[receiving data 127.0.0.1:" + std::to_string(server.Port()) + "]: ");
+        const std::string reason = "[receiving data 127.0.0.1:" + std::to_string(server.Port()) + "]: Time out";
+        CHECK(result.ends_with(reason));
     }
 }
 

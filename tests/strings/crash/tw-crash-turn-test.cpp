@@ -4,8 +4,10 @@
 #include <string>
 
 #include "portable/base/kel-base.h"
+#include "strings/crash/TwMinidump.h"
 #include "strings/crash/TwStackTest.h"
 #include "tests/support/on-another-thread.h"
+#include "tests/support/temp-folder.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -134,4 +136,24 @@ TEST_CASE(
     bool found = true;
     CHECK(TwIsOwnModuleOnStack(&pointers, found));
     CHECK_FALSE(found);
+}
+
+TEST_CASE("a dump waits for its turn at dbghelp, and one that may not wait is none") {
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = InNtdll();
+    CONTEXT context = {};
+    RtlCaptureContext(&context);
+    EXCEPTION_POINTERS pointers = {&record, &context};
+    const TempFolder folder;
+    const CKelString path = folder.Path(L"dump.dmp").c_str();
+    CKelString error;
+    {
+        const HeldElsewhere walk(g_dbghelpTurn);
+        CHECK_FALSE(TwWriteMinidumpFile(&pointers, path, error));
+        CHECK(error == L"Another thread is using DBGHELP.DLL");
+        CHECK(folder.Read(L"dump.dmp").empty());
+    }
+    CHECK(TwWriteMinidumpFile(&pointers, path, error));
+    CHECK(folder.Read(L"dump.dmp").starts_with("MDMP"));
 }
